@@ -1,0 +1,90 @@
+#include "api/buf.h"
+
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const uint64_t kFirstBlock = 1048576;
+
+void buf_init(Buf *b) {
+    b->len = 0;
+    b->cap = kFirstBlock;
+    b->data = (unsigned char *)malloc(kFirstBlock);
+    if (b->data) b->data[0] = 0;
+}
+
+void buf_reserve(Buf *b, uint64_t n) {
+    if (!b->data) {
+        b->cap = kFirstBlock;
+        b->len = 0;
+        b->data = (unsigned char *)malloc(kFirstBlock);
+        if (!b->data) return;
+        b->data[0] = 0;
+    }
+    uint64_t need = b->len + n + 1;
+    if (need < b->len) {  // wrapped: no block can hold it
+        free(b->data);
+        b->data = nullptr;
+        b->len = b->cap = 0;
+        return;
+    }
+    if (need <= b->cap) return;
+    uint64_t cap = b->cap ? b->cap : kFirstBlock;
+    while (cap < need) {
+        if (cap > UINT64_MAX / 2) { cap = need; break; }
+        cap *= 2;
+    }
+    unsigned char *nd = (unsigned char *)realloc(b->data, cap);
+    if (!nd) {
+        free(b->data);
+        b->data = nullptr;
+        b->len = b->cap = 0;
+        return;
+    }
+    b->data = nd;
+    b->cap = cap;
+}
+
+void buf_bytes(Buf *b, const void *src, uint64_t n) {
+    buf_reserve(b, n);
+    if (!b->data) return;
+    if (n) memcpy(b->data + b->len, src, n);
+    b->len += n;
+    b->data[b->len] = 0;
+}
+
+void buf_str(Buf *b, const char *s) { buf_bytes(b, s, strlen(s)); }
+
+void buf_fmt(Buf *b, const char *fmt, ...) {
+    char small[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(small, sizeof small, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if ((size_t)n < sizeof small) {
+        buf_bytes(b, small, (uint64_t)n);
+        return;
+    }
+    buf_reserve(b, (uint64_t)n);
+    if (!b->data) return;
+    va_start(ap, fmt);
+    vsnprintf((char *)b->data + b->len, (size_t)n + 1, fmt, ap);
+    va_end(ap);
+    b->len += (uint64_t)n;
+}
+
+void fmt_f(char dst[64], double x) {
+    // The integer test runs in floating point first: casting a NaN, an
+    // infinity or a value beyond the 64-bit range to an integer is undefined.
+    if (x == x && fabs(x) < 1e15) {
+        long i = (long)x;
+        if ((double)i == x) {
+            snprintf(dst, 64, "%ld", i);
+            return;
+        }
+    }
+    snprintf(dst, 64, "%.4f", x);
+}

@@ -1,0 +1,24 @@
+// Growable byte buffer, always NUL-terminated, and the writer's number text.
+#pragma once
+#include <stdint.h>
+
+// data is null when the buffer has no storage; otherwise len < cap and
+// data[len] == 0. All three zero is a valid empty buffer. The owner frees data.
+struct Buf {
+    unsigned char *data;
+    uint64_t len;
+    uint64_t cap;
+};
+
+void buf_init(Buf *b);
+// Room for n more bytes plus the terminator. A failed resize drops the
+// contents (data null, len 0, cap 0).
+void buf_reserve(Buf *b, uint64_t n);
+void buf_bytes(Buf *b, const void *src, uint64_t n);
+void buf_str(Buf *b, const char *s);
+// printf-style append; text that cannot be formatted is dropped.
+void buf_fmt(Buf *b, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// PDF number text: integers below 1e15 in magnitude as integers, everything
+// else with four decimals.
+void fmt_f(char dst[64], double x);

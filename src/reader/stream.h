@@ -1,0 +1,12 @@
+// Stream data access: a stream's bytes with its filter chain decoded.
+#pragma once
+#include <stdint.h>
+
+#include "api/buf.h"
+#include "reader/doc.h"
+
+// Pointer to the stream's decoded bytes, or null. Raw streams point into the
+// file; decoded ones are appended to buf (valid until buf grows or is freed).
+// *out_len is written only when the result is not null.
+const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data, int64_t len,
+                                    Buf *buf, int64_t *out_len);

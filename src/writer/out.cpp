@@ -1,0 +1,71 @@
+#include "writer/out.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int out_init(Out *o, int64_t nobj) {
+    memset(o, 0, sizeof *o);
+    if (nobj < 1) nobj = 1;
+    o->offsets = (int64_t *)malloc((size_t)nobj * sizeof(int64_t));
+    if (!o->offsets) return -1;
+    for (int64_t i = 0; i < nobj; i++) o->offsets[i] = -1;
+    o->nobj = nobj;
+    buf_init(&o->buf);
+    if (!o->buf.data) {
+        free(o->offsets);
+        o->offsets = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+void out_free(Out *o) {
+    free(o->buf.data);
+    free(o->offsets);
+    memset(o, 0, sizeof *o);
+}
+
+// A Buf that fails to grow drops its contents and the next append starts a
+// fresh block, so a loss is seen by comparing lengths around each append.
+void out_bytes(Out *o, const void *src, uint64_t n) {
+    if (o->failed) return;
+    uint64_t before = o->buf.len;
+    buf_bytes(&o->buf, src, n);
+    if (!o->buf.data || o->buf.len != before + n) o->failed = 1;
+}
+
+void out_str(Out *o, const char *s) { out_bytes(o, s, strlen(s)); }
+
+void out_fmt(Out *o, const char *fmt, ...) {
+    if (o->failed) return;
+    char small[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(small, sizeof small, fmt, ap);
+    va_end(ap);
+    if (n < 0) {
+        o->failed = 1;
+        return;
+    }
+    if ((size_t)n < sizeof small) {
+        out_bytes(o, small, (uint64_t)n);
+        return;
+    }
+    char *big = (char *)malloc((size_t)n + 1);
+    if (!big) {
+        o->failed = 1;
+        return;
+    }
+    va_start(ap, fmt);
+    vsnprintf(big, (size_t)n + 1, fmt, ap);
+    va_end(ap);
+    out_bytes(o, big, (uint64_t)n);
+    free(big);
+}
+
+void out_begin_obj(Out *o, int64_t num) {
+    if (num >= 0 && num < o->nobj) o->offsets[num] = (int64_t)o->buf.len;
+    out_fmt(o, "%ld 0 obj\n", (long)num);
+}

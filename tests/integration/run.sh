@@ -1,0 +1,2 @@
+#!/bin/sh
+echo "integration: not written yet"; exit 0
