@@ -15,7 +15,9 @@ static void usage(FILE *to) {
             "  convert  write INPUT as a PDF/A-1b (--part 1) or PDF/A-2b (--part 2,\n"
             "           the default) file to OUTPUT\n"
             "\n"
-            "On failure the reason is printed on standard error and the exit status is 1.\n");
+            "On failure the reason is printed on standard error and the exit status is 1\n"
+            "(for report: when FILE could not be loaded; the report is printed anyway).\n"
+            "Wrong usage exits with status 2.\n");
 }
 
 static int fail(void) {
@@ -44,7 +46,11 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (!strcmp(cmd, "report") && argc == 3) {
+        // The report is printed whatever happened; a file that could not be
+        // loaded also fails the command. Only a failed load sets the message.
+        pdfa_cleanup();
         fputs(pdfa_report(argv[2]), stdout);
+        if (*pdfa_last_error()) return fail();
         return 0;
     }
     if (!strcmp(cmd, "convert")) {

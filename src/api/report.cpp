@@ -1,4 +1,163 @@
-// Temporary: the report is being built.
+// The JSON report: what a file declares (version, encryption, counts, the
+// PDF/A part it claims, four feature flags) and a one-line verdict. The text
+// is built in a process-wide buffer that the next call overwrites.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "api/error.h"
+#include "check/level.h"
 #include "pdfa.h"
-static char g_report[65536] = "{}\n";
-extern "C" PDFA_API const char *pdfa_report(const char *path) { return g_report; }
+#include "reader/doc.h"
+#include "reader/scan.h"
+
+static char g_report[65536];
+
+// Appends formatted text at pos and returns the new position. Text that does
+// not fit is cut (the buffer stays terminated) and the position saturates at
+// 65,535, so later appends write nothing.
+static uint64_t rep_append(uint64_t pos, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+static uint64_t rep_append(uint64_t pos, const char *fmt, ...) {
+    if (pos > sizeof g_report - 2) return pos;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(g_report + pos, sizeof g_report - pos, fmt, ap);
+    va_end(ap);
+    if (n < 0) return sizeof g_report;
+    uint64_t next = pos + (uint64_t)n;
+    return next > sizeof g_report - 1 ? sizeof g_report - 1 : next;
+}
+
+// Copies at most max bytes of src into dst (which holds max + 1), turning the
+// bytes that JSON does not allow raw in a string (double quote, backslash,
+// control characters) into "_".
+static void clean_text(char *dst, const char *src, size_t max) {
+    size_t n = strnlen(src, max);
+    // A cut must not split a UTF-8 character: that would leave the string
+    // (and so the whole report) ill-formed.
+    if (src[n])
+        for (int k = 0; k < 3 && n > 0 && ((unsigned char)src[n] & 0xC0) == 0x80; k++) n--;
+    size_t i = 0;
+    for (; i < n; i++) {
+        unsigned char c = (unsigned char)src[i];
+        dst[i] = (c == '"' || c == '\\' || c < 0x20) ? '_' : (char)c;
+    }
+    dst[i] = 0;
+}
+
+// The fixed text of the error line and the verdict after it.
+static const char kErrHead[] = "  \"error\": \"";
+static const char kErrTail[] = "\",\n  \"verdict\": \"unreadable\"\n";
+
+// The closing lines are composed in a 512-byte buffer: an error text that
+// would not fit is shortened to a UTF-8 character boundary and ends in "...",
+// so the string and the document stay well-formed.
+static void error_lines(char out[512], const char *err) {
+    const size_t room = 511 - (sizeof kErrHead - 1) - (sizeof kErrTail - 1);
+    char text[512];
+    clean_text(text, err, sizeof text - 1);
+    size_t n = strlen(text);
+    if (n > room) {
+        n = room - 3;
+        // Step back over continuation bytes so that no character is split.
+        while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) n--;
+        memcpy(text + n, "...", 4);
+    }
+    snprintf(out, 512, "%s%s%s", kErrHead, text, kErrTail);
+}
+
+static int name_at(const unsigned char *buf, int64_t q, int64_t to, const char *prefix) {
+    int64_t n = (int64_t)strlen(prefix);
+    return q + n < to && memcmp(buf + q + 1, prefix, (size_t)n) == 0;
+}
+
+struct Features {
+    int output_intent, xmp, icc, fonts_embedded;
+};
+
+// Whole name tokens only (find_name): nesting, strings and comments are not
+// looked at. A flag once set stays set.
+static void scan_features(const Doc *doc, Features *f) {
+    f->output_intent = f->xmp = f->icc = 0;
+    f->fonts_embedded = 1;
+    for (int32_t i = 0; i < doc->objs.count; i++) {
+        const ObjEntry *e = &doc->objs.items[i];
+        if (e->in_objstm && !e->data) continue;
+        const unsigned char *buf;
+        int64_t from, to;
+        if (!entry_dict_range(doc->data, doc->len, e, &buf, &from, &to)) continue;
+        if (!f->output_intent && (find_name(buf, to, from, to, "OutputIntent") >= 0 ||
+                                  find_name(buf, to, from, to, "OutputIntents") >= 0))
+            f->output_intent = 1;
+        if (!f->xmp && find_name(buf, to, from, to, "Metadata") >= 0) f->xmp = 1;
+        if (!f->icc && find_name(buf, to, from, to, "ICCBased") >= 0) f->icc = 1;
+        if (f->fonts_embedded && find_name(buf, to, from, to, "Font") >= 0 &&
+            find_name(buf, to, from, to, "FontFile") < 0 &&
+            find_name(buf, to, from, to, "FontFile2") < 0 &&
+            find_name(buf, to, from, to, "FontFile3") < 0 &&
+            find_name(buf, to, from, to, "DescendantFonts") < 0) {
+            // A simple Type 1 or TrueType font whose dictionary names no font
+            // program (a descriptor elsewhere is not followed).
+            int64_t st = find_name(buf, to, from, to, "Subtype");
+            if (st >= 0) {
+                int64_t q = skip_ws(buf, st + 8, to);
+                if (q + 1 < to && buf[q] == '/' &&
+                    (name_at(buf, q, to, "Type1") || name_at(buf, q, to, "TrueTy")))
+                    f->fonts_embedded = 0;
+            }
+        }
+    }
+}
+
+static const char *tf(int v) { return v ? "true" : "false"; }
+
+extern "C" PDFA_API const char *pdfa_report(const char *path) {
+    if (!path) {
+        set_error("NULL path argument");
+        snprintf(g_report, sizeof g_report,
+                 "{\n  \"file\": \"\",\n  \"loaded\": false,\n  \"error\": \"%s\",\n"
+                 "  \"verdict\": \"bad argument\"\n}\n",
+                 g_err);
+        return g_report;
+    }
+    Doc doc;
+    int loaded = doc_load(path, &doc) == 0;
+    int level = loaded ? pdfa_level_of(&doc, doc.data, doc.len) : 0;
+
+    char name[256];
+    clean_text(name, path, 254);
+
+    uint64_t pos = 0;
+    pos = rep_append(pos, "{\n  \"file\": \"%s\",\n", name);
+    pos = rep_append(pos, "  \"loaded\": %s,\n", tf(loaded));
+    pos = rep_append(pos, "  \"pdf_version\": \"%s\",\n", doc.version);
+    pos = rep_append(pos, "  \"encrypted\": %s,\n", tf(doc.encrypted != 0));
+    pos = rep_append(pos, "  \"page_count\": %ld,\n", (long)doc.pages.count);
+    pos = rep_append(pos, "  \"object_count\": %ld,\n", (long)doc.objs.count);
+    pos = rep_append(pos, "  \"is_pdfa\": %s,\n", tf(level > 0));
+    pos = rep_append(pos, "  \"pdfa_level\": %d,\n", level);
+    const char *conf = level == 1 ? "ISO 19005-1" : level == 2 ? "ISO 19005-2"
+                     : level == 3 ? "ISO 19005-3" : "";
+    pos = rep_append(pos, "  \"pdfa_conformance\": \"%s\",\n", conf);
+
+    Features f;
+    scan_features(&doc, &f);
+    char block[512];
+    snprintf(block, sizeof block,
+             "  \"features\": {\n    \"has_output_intent\": %s,\n    \"has_xmp_metadata\": %s,\n"
+             "    \"has_icc_profile\": %s,\n    \"fonts_embedded\": %s\n  },\n",
+             tf(f.output_intent), tf(f.xmp), tf(f.icc), tf(f.fonts_embedded));
+    pos = rep_append(pos, "%s", block);
+
+    if (!loaded)
+        error_lines(block, g_err);
+    else
+        snprintf(block, sizeof block, "  \"verdict\": \"%s\"\n",
+                 level > 0 ? "compliant"
+                           : "not PDF/A compliant \xE2\x80\x94 run pdfa_convert_1b or pdfa_convert_2b");
+    pos = rep_append(pos, "%s", block);
+    rep_append(pos, "}\n");
+
+    doc_free(&doc);
+    return g_report;
+}

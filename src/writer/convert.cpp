@@ -1,9 +1,167 @@
-// Temporary: the writer is being built.
+// The conversion driver: a loaded document in, a complete PDF/A file out.
+//
+// Output layout (N pages, F = 3N + 3, C = F + 11):
+//   1 catalog, 2 page tree,
+//   3i + 3, 3i + 4, 3i + 5   page i: page dictionary, form, content stream,
+//   F .. F + 4               the embedded font,
+//   F + 5 .. F + 10          ICC profile, colour space, output-intent marker,
+//                            output intent, XMP metadata, information,
+//   C + q ...                carried input objects.
+// The whole file is built in memory, with every object's offset noted; the
+// cross-reference table and the trailer come last, and only then is the file
+// written.
 #include "writer/convert.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "api/error.h"
+#include "codec/md5.h"
+#include "font/fontinfo.h"
+#include "font/ttf.h"
+#include "writer/carry.h"
+#include "writer/docobjs.h"
+#include "writer/out.h"
+#include "writer/output_file.h"
+#include "writer/pages.h"
+
+struct ConvState {
+    FontResList *fonts;  // per page
+    ResText *res;        // per page; p null when the page has none
+    int32_t npages;
+    CarryPlan plan;
+    Out out;
+    Buf scratch, joined;  // content decoding, reused from page to page
+};
+
+static void conv_free(ConvState *s) {
+    if (s->fonts)
+        for (int32_t i = 0; i < s->npages; i++) free(s->fonts[i].items);
+    free(s->fonts);
+    free(s->res);
+    carry_free(&s->plan);
+    out_free(&s->out);
+    free(s->scratch.data);
+    free(s->joined.data);
+}
+
+static int fail_oom(ConvState *s) {
+    set_error("out of memory");
+    conv_free(s);
+    return 0;
+}
+
+static void write_xref_and_trailer(Out *o, int64_t S, int64_t F) {
+    int64_t x = (int64_t)o->buf.len;
+    // The file identifier is derived from the content, so that the output
+    // stays a function of the input alone.
+    char id[33] = "";
+    if (!o->failed && o->buf.data) {
+        unsigned char d[16];
+        md5_digest(o->buf.data, (uint64_t)x, d);
+        for (int i = 0; i < 16; i++) snprintf(id + 2 * i, 3, "%02X", d[i]);
+    }
+    out_fmt(o, "xref\n0 %ld\n0000000000 65535 f \n", (long)S);
+    char entry[32];
+    for (int64_t k = 1; k < S && !o->failed; k++) {
+        int64_t off = k < o->nobj ? o->offsets[k] : -1;
+        if (off > 9999999999) {
+            o->failed = 1;  // a table entry holds ten digits of offset
+        } else if (off >= 0) {
+            snprintf(entry, sizeof entry, "%010ld 00000 n \n", (long)off);
+            out_bytes(o, entry, 20);
+        } else {
+            out_bytes(o, "0000000000 65535 f \n", 20);
+        }
+    }
+    out_fmt(o, "trailer\n<< /Size %ld /Root 1 0 R /Info %ld 0 R /ID [<%s><%s>] >>\nstartxref ",
+            (long)S, (long)(F + 10), id, id);
+    out_fmt(o, "%ld\n", (long)x);
+    out_str(o, "%%EOF\n");
+}
 
 int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
-    set_error("conversion not available yet");
-    return 0;
+    ttf_global_init();
+    glyph_use_clear();
+    if (!out_path) {
+        set_error("NULL output path");
+        return 0;
+    }
+    int64_t N = doc->pages.count;
+    if (N < 1) {
+        set_error("document has no pages");
+        return 0;
+    }
+    if (N > 100000) {
+        set_error("too many pages (%ld)", (long)N);
+        return 0;
+    }
+    int64_t F = 3 * N + 3;
+    int64_t C = F + 11;
+
+    ConvState s;
+    memset(&s, 0, sizeof s);
+    s.npages = (int32_t)N;
+    s.fonts = (FontResList *)calloc((size_t)N, sizeof(FontResList));
+    s.res = (ResText *)calloc((size_t)N, sizeof(ResText));
+    if (!s.fonts || !s.res) return fail_oom(&s);
+    if (carry_init(&s.plan, doc) != 0) return fail_oom(&s);
+
+    // First pass: resources, font resources and the objects they name.
+    for (int32_t i = 0; i < s.npages; i++) {
+        const PageInfo *pi = &doc->pages.items[i];
+        const ObjEntry *e = doc_find(doc, pi->num);
+        if (!e) {
+            set_error("page object %ld missing", (long)pi->num);
+            conv_free(&s);
+            return 0;
+        }
+        if (!page_resources(doc, e, &s.res[i])) continue;
+        page_font_list(doc, s.res[i].p, s.res[i].len, &s.fonts[i]);
+        // Pages that share their resources (inherited from one Pages node)
+        // name nothing new after the first of them.
+        if (i > 0 && s.res[i].p == s.res[i - 1].p && s.res[i].len == s.res[i - 1].len) continue;
+        carry_collect(&s.plan, s.res[i].p, s.res[i].len);
+    }
+    if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
+    int64_t S = s.plan.size;
+
+    if (out_init(&s.out, S) != 0) return fail_oom(&s);
+    Out *o = &s.out;
+
+    out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    out_begin_obj(o, 1);
+    out_fmt(o, "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ] >>\nendobj\n",
+            (long)(F + 9), (long)(F + 8));
+    out_begin_obj(o, 2);
+    out_fmt(o, "<< /Type /Pages /Count %ld /Kids [", (long)N);
+    for (int64_t i = 0; i < N && !o->failed; i++) out_fmt(o, i ? " %ld 0 R" : "%ld 0 R", (long)(3 * i + 3));
+    out_str(o, "]>>\nendobj\n");
+
+    for (int32_t i = 0; i < s.npages; i++) {
+        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, F, &s.scratch, &s.joined) != 0) {
+            conv_free(&s);
+            return 0;
+        }
+        if (o->failed) break;
+    }
+    if (!o->failed && write_font_objects(o, F) != 0) {
+        conv_free(&s);
+        return 0;
+    }
+    write_pdfa_objects(o, F, level);
+    carry_write(o, &s.plan);
+    write_xref_and_trailer(o, S, F);
+
+    if (o->failed || !o->buf.data || o->buf.len == 0) {
+        set_error("failed to build output");
+        conv_free(&s);
+        return 0;
+    }
+    int rc = write_output_file(out_path, o->buf.data, o->buf.len);
+    conv_free(&s);
+    if (rc != 0) return 0;
+    clear_error();
+    return 1;
 }

@@ -1,0 +1,39 @@
+# Sourced by the project's scripts: installs the Debian packages that the
+# build, the tests and the demo need, when they are missing.
+
+# Build: compiler, CMake, the font that is compiled in. Tests: GoogleTest,
+# zlib (the reference for the library's own codec), python3 (JSON and
+# cross-reference checks). Integration: qpdf, poppler-utils, PDFBox
+# Preflight on a Java runtime, groff and librsvg2-bin to make inputs, binutils
+# for the export check.
+PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
+PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
+  default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
+  librsvg2-bin ca-certificates)
+
+pdfa_missing_packages() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+# Installs what is missing (as root), or says what to install (otherwise).
+pdfa_ensure_packages() {
+  local missing
+  missing=$(pdfa_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing Debian packages: $missing" >&2
+    echo "run this script as root (sudo) to install them, or: apt-get install $missing" >&2
+    return 1
+  fi
+  echo "installing: $missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq </dev/null
+  # No recommended packages: groff would recommend a PostScript interpreter.
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing </dev/null
+}

@@ -1,0 +1,502 @@
+// zlib stream encoder (RFC 1950 wrapping RFC 1951 deflate data).
+//
+// A zlib stream is a two-byte header, deflate data, and the Adler-32 of the
+// uncompressed bytes, most significant byte first. Deflate data is a series
+// of blocks; each begins with a last-block bit and a two-bit type. This
+// encoder writes only type 2 blocks, coded with dynamic Huffman codes that
+// the block itself describes:
+//
+//   HLIT (5 bits)   number of literal/length codes - 257
+//   HDIST (5 bits)  number of distance codes - 1
+//   HCLEN (4 bits)  number of code-length codes - 4
+//   HCLEN + 4 code lengths of 3 bits for the code-length alphabet, in the
+//       order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15
+//   HLIT + 257 literal/length code lengths, then HDIST + 1 distance code
+//       lengths, both written in the code-length code: symbols 0..15 are a
+//       length, 16 repeats the previous length 3..6 times (2 extra bits),
+//       17 writes 3..10 zeros (3 extra bits), 18 writes 11..138 zeros (7 bits)
+//   the compressed data: literal bytes (symbols 0..255), and matches written
+//       as a length symbol (257..285) with extra bits, then a distance symbol
+//       (0..29) with extra bits, copying that many bytes from that far back
+//   the end-of-block symbol 256
+//
+// Huffman codes are canonical: a code is defined by its lengths alone. Codes
+// are sent starting with their most significant bit, every other field least
+// significant bit first; so the codes are kept bit-reversed and everything
+// goes through one LSB-first bit sink.
+//
+// The input is cut into blocks of 65,536 bytes that share no matches: each
+// block is parsed on its own, greedily, finding matches through hash chains
+// over three-byte prefixes in a 32 KiB window.
+#include "codec/deflate.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#define D_BLOCK 65536u      // input bytes per block
+#define D_WINDOW 32768      // hash table size and window (distances are below it)
+#define D_WMASK 0x7FFF
+#define D_MAX_CHAIN 128     // candidates examined per position
+#define D_MIN_MATCH 3
+#define D_MAX_MATCH 258
+#define D_LITLEN 286        // literal/length symbols: 256 bytes, end of block, 29 lengths
+#define D_DIST 30           // distance symbols
+#define D_BL 19             // code-length symbols
+#define D_HEAP 575          // heap scratch entries (2 * 286 + 3)
+#define D_FIRST_OUT 1048576u
+
+// Output of one call. Bits are collected least significant bit first; between
+// calls of ds_put fewer than 8 are pending.
+struct DeflateSink {
+    uint32_t bitbuf;
+    int32_t bitcnt;
+    unsigned char *data;
+    uint64_t count;
+    uint64_t cap;
+    int failed;  // growing the output failed: bytes are dropped, the call fails
+};
+
+// One node of a code tree. Leaves are indexed by symbol, internal nodes
+// follow them. The code is stored bit-reversed, ready to be sent LSB first.
+struct HuffNode {
+    uint32_t freq;
+    int16_t len;
+    uint16_t code;
+    uint16_t parent;
+};
+
+// Scratch of the code builder. heap[1..heap_len] is a priority queue of node
+// indexes (smallest frequency, then smallest subtree depth, at the root);
+// heap[heap_max..574] collects the nodes in the order they were taken out,
+// so that every parent stands before its children.
+struct HuffHeap {
+    int32_t heap[D_HEAP];
+    uint16_t depth[D_HEAP];
+    int32_t heap_len;
+    int32_t heap_max;
+    int32_t largest;
+};
+
+// A literal (len 0, dist holds the byte) or a match of len bytes dist back.
+struct LzSymbol {
+    uint16_t len;
+    uint16_t dist;
+};
+
+// Per hash value the latest position with that hash (0: none), and per
+// position modulo the window the previous position with the same hash.
+static int32_t d_head[D_WINDOW];
+static int32_t d_prev[D_WINDOW];
+
+// Length symbols 257..285: base length and extra bits (RFC 1951 3.2.5).
+static const int32_t d_len_base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+static const int32_t d_len_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+// Distance symbols 0..29: base distance and extra bits.
+static const int32_t d_dist_base[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,
+                                        33,   49,   65,   97,   129,  193,   257,   385,   513,   769,
+                                        1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+static const int32_t d_dist_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which the code-length code's lengths are sent.
+static const int32_t d_bl_order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// Append the low nbits of value (no bits above them, at most 15 at once).
+static void ds_put(DeflateSink *s, uint32_t value, int nbits) {
+    s->bitbuf |= value << s->bitcnt;
+    s->bitcnt += nbits;
+    while (s->bitcnt > 7) {
+        if (s->count + 1 > s->cap) {
+            uint64_t ncap = s->cap ? s->cap * 2 : D_FIRST_OUT;
+            unsigned char *n = s->failed ? nullptr : (unsigned char *)realloc(s->data, (size_t)ncap);
+            if (!n) {
+                s->failed = 1;  // the stream is lost; the caller learns it when the block ends
+            } else {
+                s->data = n;
+                s->cap = ncap;
+            }
+        }
+        if (!s->failed) s->data[s->count++] = (unsigned char)s->bitbuf;
+        s->bitbuf >>= 8;
+        s->bitcnt -= 8;
+    }
+}
+
+// Index k of the largest table entry not above v (the table rises strictly).
+static int d_lookup(const int32_t *base, int n, int32_t v) {
+    int lo = 0, hi = n - 1;
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        if (base[mid] <= v) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+
+static int d_smaller(const HuffNode *tree, const HuffHeap *hh, int a, int b) {
+    return tree[a].freq < tree[b].freq || (tree[a].freq == tree[b].freq && hh->depth[a] < hh->depth[b]);
+}
+
+// Sift the node at heap position k down: a node rises above a son of equal
+// frequency only when its subtree is not deeper, which keeps the trees flat.
+static void d_pqdown(HuffHeap *hh, HuffNode *tree, int k) {
+    int v = hh->heap[k];
+    while (2 * k <= hh->heap_len) {
+        int j = 2 * k;
+        if (j < hh->heap_len && d_smaller(tree, hh, hh->heap[j + 1], hh->heap[j])) j++;
+        int w = hh->heap[j];
+        if (tree[v].freq < tree[w].freq || (tree[v].freq == tree[w].freq && hh->depth[v] <= hh->depth[w]))
+            break;
+        hh->heap[k] = w;
+        k = j;
+    }
+    hh->heap[k] = v;
+}
+
+// Fill in the lengths and codes of a tree whose leaf frequencies are set,
+// with no code longer than maxlen bits. Returns the largest coded symbol.
+static int d_build(HuffHeap *hh, HuffNode *tree, int nsym, int maxlen) {
+    hh->heap_len = 0;
+    hh->heap_max = D_HEAP;
+    hh->largest = -1;
+    for (int n = 0; n < nsym; n++) {
+        if (tree[n].freq) {
+            hh->heap[++hh->heap_len] = n;
+            hh->depth[n] = 0;
+            hh->largest = n;
+        } else {
+            tree[n].len = 0;
+        }
+    }
+    // A decoder needs a complete code, so every code gets at least two
+    // symbols: one used symbol gets a partner, an unused code gets two.
+    while (hh->heap_len < 2) {
+        int n = hh->largest < 2 ? ++hh->largest : 0;
+        hh->heap[++hh->heap_len] = n;
+        tree[n].freq = 1;
+        hh->depth[n] = 0;
+    }
+    for (int k = hh->heap_len / 2; k >= 1; k--) d_pqdown(hh, tree, k);
+
+    // Huffman's construction: join the two least frequent nodes under a new
+    // node until one tree is left.
+    int node = nsym;
+    do {
+        int n = hh->heap[1];
+        hh->heap[1] = hh->heap[hh->heap_len--];
+        d_pqdown(hh, tree, 1);
+        int m = hh->heap[1];
+        hh->heap[--hh->heap_max] = n;
+        hh->heap[--hh->heap_max] = m;
+        tree[node].freq = tree[n].freq + tree[m].freq;
+        hh->depth[node] = (uint16_t)((hh->depth[n] > hh->depth[m] ? hh->depth[n] : hh->depth[m]) + 1);
+        tree[n].parent = tree[m].parent = (uint16_t)node;
+        hh->heap[1] = node++;
+        d_pqdown(hh, tree, 1);
+    } while (hh->heap_len >= 2);
+    hh->heap[--hh->heap_max] = hh->heap[1];
+
+    // Lengths, parents first: a node is one deeper than its parent. Nodes
+    // deeper than maxlen are cut to maxlen and counted as overflow.
+    int bl_count[16] = {0};
+    int overflow = 0;
+    tree[hh->heap[hh->heap_max]].len = 0;
+    for (int h = hh->heap_max + 1; h < D_HEAP; h++) {
+        int n = hh->heap[h];
+        int bits = tree[tree[n].parent].len + 1;
+        if (bits > maxlen) {
+            bits = maxlen;
+            overflow++;
+        }
+        tree[n].len = (int16_t)bits;
+        if (n <= hh->largest) bl_count[bits]++;
+    }
+    if (overflow) {
+        // The cut code is over-subscribed. Each round moves a leaf from the
+        // deepest level below maxlen one level down, where it gets an
+        // overflowed leaf as its brother: two overflow items are settled.
+        do {
+            int bits = maxlen - 1;
+            while (bl_count[bits] == 0) bits--;
+            bl_count[bits]--;
+            bl_count[bits + 1] += 2;
+            bl_count[maxlen]--;
+            overflow -= 2;
+        } while (overflow > 0);
+        // Hand the lengths out again, longest first, to the leaves in the
+        // order they left the heap (least frequent first).
+        int h = D_HEAP;
+        for (int bits = maxlen; bits != 0; bits--) {
+            int n = bl_count[bits];
+            while (n != 0) {
+                int m = hh->heap[--h];
+                if (m > hh->largest) continue;
+                tree[m].len = (int16_t)bits;
+                n--;
+            }
+        }
+    }
+
+    // Canonical codes: within one length, codes rise with the symbol; the
+    // first code of each length follows the last of the length before.
+    int count[16] = {0};
+    for (int n = 0; n <= hh->largest; n++)
+        if (tree[n].len) count[tree[n].len]++;
+    uint32_t next_code[16] = {0};
+    for (int b = 2; b <= 15; b++) next_code[b] = (next_code[b - 1] + (uint32_t)count[b - 1]) << 1;
+    for (int n = 0; n < nsym; n++) {
+        int len = n <= hh->largest ? tree[n].len : 0;
+        if (len == 0) {
+            tree[n].code = 0;
+            continue;
+        }
+        uint32_t c = next_code[len]++, r = 0;
+        for (int i = 0; i < len; i++, c >>= 1) r = (r << 1) | (c & 1);
+        tree[n].code = (uint16_t)r;
+    }
+    return hh->largest;
+}
+
+// The run-length coding of a tree's lengths (symbols 0..largest; the entry
+// after largest holds the guard -1, which ends the last run). A run of
+// `count` equal lengths `cur` goes out as:
+//   fewer than the run's minimum: cur, count times;
+//   a non-zero length: cur once if it differs from the previous run's
+//       length, then 16 for the rest (3..6);
+//   zeros: 17 for 3..10 of them, 18 for 11..138.
+// The limits (maximum, minimum) after a run depend on what follows it:
+// (138, 3) before zeros, (6, 3) when the next run repeats the same length
+// (16 can follow directly), else (7, 4), one more, since the length itself
+// goes first.
+static void d_scan_tree(const HuffNode *tree, int largest, HuffNode *bl) {
+    int prev = -1, next = tree[0].len, count = 0;
+    int max_count = next == 0 ? 138 : 7, min_count = next == 0 ? 3 : 4;
+    for (int n = 0; n <= largest; n++) {
+        int cur = next;
+        next = tree[n + 1].len;
+        if (++count < max_count && cur == next) continue;
+        if (count < min_count) {
+            bl[cur].freq += (uint32_t)count;
+        } else if (cur != 0) {
+            if (cur != prev) bl[cur].freq++;
+            bl[16].freq++;
+        } else if (count <= 10) {
+            bl[17].freq++;
+        } else {
+            bl[18].freq++;
+        }
+        count = 0;
+        prev = cur;
+        if (next == 0) max_count = 138, min_count = 3;
+        else if (cur == next) max_count = 6, min_count = 3;
+        else max_count = 7, min_count = 4;
+    }
+}
+
+static void d_send_tree(DeflateSink *s, const HuffNode *tree, int largest, const HuffNode *bl) {
+    int prev = -1, next = tree[0].len, count = 0;
+    int max_count = next == 0 ? 138 : 7, min_count = next == 0 ? 3 : 4;
+    for (int n = 0; n <= largest; n++) {
+        int cur = next;
+        next = tree[n + 1].len;
+        if (++count < max_count && cur == next) continue;
+        if (count < min_count) {
+            do ds_put(s, bl[cur].code, bl[cur].len);
+            while (--count != 0);
+        } else if (cur != 0) {
+            if (cur != prev) {
+                ds_put(s, bl[cur].code, bl[cur].len);
+                count--;
+            }
+            ds_put(s, bl[16].code, bl[16].len);
+            ds_put(s, (uint32_t)(count - 3), 2);
+        } else if (count <= 10) {
+            ds_put(s, bl[17].code, bl[17].len);
+            ds_put(s, (uint32_t)(count - 3), 3);
+        } else {
+            ds_put(s, bl[18].code, bl[18].len);
+            ds_put(s, (uint32_t)(count - 11), 7);
+        }
+        count = 0;
+        prev = cur;
+        if (next == 0) max_count = 138, min_count = 3;
+        else if (cur == next) max_count = 6, min_count = 3;
+        else max_count = 7, min_count = 4;
+    }
+}
+
+static uint32_t d_hash(const unsigned char *p) {
+    return (((uint32_t)p[0] * 31 + p[1]) * 31 + p[2]) & D_WMASK;
+}
+
+// Compress one block of at most 65,536 bytes into one dynamic block.
+// 0, or -1 when the symbol buffer cannot be had or the output stopped growing.
+static int d_emit_block(DeflateSink *s, const unsigned char *b, uint32_t n, int last) {
+    HuffNode lt[2 * D_LITLEN], dt[2 * D_DIST + 1], bt[2 * D_BL + 1];
+    memset(lt, 0, sizeof lt);
+    memset(dt, 0, sizeof dt);
+    memset(bt, 0, sizeof bt);
+    // No match reaches into an earlier block.
+    memset(d_head, 0, sizeof d_head);
+    memset(d_prev, 0, sizeof d_prev);
+    LzSymbol *sym = (LzSymbol *)malloc((n ? n : 1) * sizeof(LzSymbol));
+    if (!sym) return -1;
+    uint32_t nsym = 0;
+    lt[256].freq = 1;
+
+    // Greedy parse: at each position take the longest match among the
+    // chain's candidates (the nearest one among equally long matches), or
+    // the literal when no match of 3 bytes or more is found.
+    uint32_t i = 0;
+    while (i < n) {
+        uint32_t best = 0, dist = 0, h = 0;
+        if (i + D_MIN_MATCH <= n) {
+            h = d_hash(b + i);
+            int32_t limit = i > D_WINDOW - 1 ? (int32_t)(i - D_WINDOW) : 0;
+            uint32_t maxl = n - i < D_MAX_MATCH ? n - i : D_MAX_MATCH;
+            int32_t f = d_head[h];
+            for (int chain = 0; f > limit && chain < D_MAX_CHAIN; chain++) {
+                const unsigned char *p = b + f, *q = b + i;
+                // A candidate that differs at the byte after the best match
+                // so far cannot beat it.
+                if (p[best] == q[best] && p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+                    uint32_t l = 3;
+                    while (l < maxl && p[l] == q[l]) l++;
+                    if (l > best && l > 2) {
+                        best = l;
+                        dist = i - (uint32_t)f;
+                        if (l == maxl) break;  // nothing longer exists here
+                    }
+                }
+                f = d_prev[f & D_WMASK];
+            }
+        }
+        uint32_t adv;
+        if (best >= D_MIN_MATCH) {
+            sym[nsym].len = (uint16_t)best;
+            sym[nsym].dist = (uint16_t)dist;
+            lt[257 + d_lookup(d_len_base, 29, (int32_t)best)].freq++;
+            dt[d_lookup(d_dist_base, 30, (int32_t)dist)].freq++;
+            adv = best;
+        } else {
+            sym[nsym].len = 0;
+            sym[nsym].dist = b[i];
+            lt[b[i]].freq++;
+            adv = 1;
+        }
+        nsym++;
+        for (uint32_t p = i; p < i + adv && p + D_MIN_MATCH <= n; p++) {
+            uint32_t hp = p == i ? h : d_hash(b + p);
+            d_prev[p & D_WMASK] = d_head[hp];
+            d_head[hp] = (int32_t)p;
+        }
+        i += adv;
+    }
+
+    HuffHeap hh;
+    int lmax = d_build(&hh, lt, D_LITLEN, 15);
+    int dmax = d_build(&hh, dt, D_DIST, 15);
+    lt[lmax + 1].len = -1;  // guards that end the last run of lengths
+    dt[dmax + 1].len = -1;
+    d_scan_tree(lt, lmax, bt);
+    d_scan_tree(dt, dmax, bt);
+    d_build(&hh, bt, D_BL, 7);
+    // Trailing code-length lengths that are zero need not be sent; at least
+    // four are.
+    int x = 3;
+    for (int k = 18; k >= 4; k--)
+        if (bt[d_bl_order[k]].len) {
+            x = k;
+            break;
+        }
+
+    ds_put(s, last ? 1u : 0u, 1);
+    ds_put(s, 2, 2);
+    ds_put(s, (uint32_t)(lmax - 256), 5);
+    ds_put(s, (uint32_t)dmax, 5);
+    ds_put(s, (uint32_t)(x - 3), 4);
+    for (int k = 0; k <= x; k++) ds_put(s, (uint32_t)bt[d_bl_order[k]].len, 3);
+    // The two sets of lengths are sent separately: no repeat runs from the
+    // literal/length lengths into the distance lengths.
+    d_send_tree(s, lt, lmax, bt);
+    d_send_tree(s, dt, dmax, bt);
+
+    for (uint32_t k = 0; k < nsym; k++) {
+        const LzSymbol *y = &sym[k];
+        if (y->len == 0) {
+            ds_put(s, lt[y->dist].code, lt[y->dist].len);
+            continue;
+        }
+        int lc = d_lookup(d_len_base, 29, y->len);
+        ds_put(s, lt[257 + lc].code, lt[257 + lc].len);
+        if (d_len_extra[lc]) ds_put(s, (uint32_t)(y->len - d_len_base[lc]), d_len_extra[lc]);
+        int dc = d_lookup(d_dist_base, 30, y->dist);
+        ds_put(s, dt[dc].code, dt[dc].len);
+        if (d_dist_extra[dc]) ds_put(s, (uint32_t)(y->dist - d_dist_base[dc]), d_dist_extra[dc]);
+    }
+    ds_put(s, lt[256].code, lt[256].len);
+    free(sym);
+    return s->failed ? -1 : 0;
+}
+
+// Adler-32 (RFC 1950): a is 1 plus the sum of the bytes, b the sum of the
+// successive values of a, both modulo 65,521. 5,552 bytes is the longest run
+// after which the sums still fit in 32 bits without reduction.
+static uint32_t d_adler32(const unsigned char *p, uint64_t len) {
+    uint32_t a = 1, b = 0;
+    while (len) {
+        uint32_t run = len < 5552 ? (uint32_t)len : 5552;
+        len -= run;
+        while (run--) {
+            a += *p++;
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+    }
+    return b << 16 | a;
+}
+
+long qv_deflate(const unsigned char *data, uint64_t len, unsigned char **out, uint64_t *out_len) {
+    DeflateSink s;
+    s.bitbuf = 0;
+    s.bitcnt = 0;
+    s.count = 0;
+    s.failed = 0;
+    s.data = (unsigned char *)malloc(D_FIRST_OUT);
+    if (!s.data) return -1;
+    s.cap = D_FIRST_OUT;
+
+    // CMF 0x78: method 8 (deflate), window 2^(7 + 8); FLG 0x01: level bits
+    // 0, no dictionary, and 0x7801 is a multiple of 31.
+    ds_put(&s, 0x78, 8);
+    ds_put(&s, 0x01, 8);
+    memset(d_head, 0, sizeof d_head);
+    memset(d_prev, 0, sizeof d_prev);
+
+    int rc = 0;
+    if (len == 0) {
+        rc = d_emit_block(&s, data, 0, 1);
+    } else {
+        for (uint64_t at = 0; at < len && rc == 0; at += D_BLOCK) {
+            uint32_t n = len - at < D_BLOCK ? (uint32_t)(len - at) : D_BLOCK;
+            rc = d_emit_block(&s, data + at, n, at + n == len);
+        }
+    }
+    if (rc == 0) {
+        // The trailer starts on a byte boundary.
+        if (s.bitcnt) ds_put(&s, 0, 8);
+        s.bitbuf = 0;
+        s.bitcnt = 0;
+        uint32_t adler = d_adler32(data, len);
+        for (int k = 24; k >= 0; k -= 8) ds_put(&s, (adler >> k) & 0xFF, 8);
+    }
+    if (rc != 0 || s.failed) {
+        free(s.data);
+        return -1;
+    }
+    *out = s.data;
+    *out_len = s.count;
+    return 0;
+}

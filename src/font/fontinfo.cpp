@@ -1,0 +1,125 @@
+// Font analysis (is an object a font, which kind, which single-byte
+// encoding), the map from a simple font's codes to the embedded font's
+// glyphs, and the process-wide record of the glyphs the output uses.
+#include "font/fontinfo.h"
+
+#include <string.h>
+
+#include "api/mem.h"
+#include "data/embedded.h"
+#include "font/ttf.h"
+#include "reader/scan.h"
+
+unsigned char g_tu_used[8192];
+uint32_t g_tu_uni[65536];
+
+void glyph_use_clear(void) {
+    memset(g_tu_used, 0, sizeof g_tu_used);
+    memset(g_tu_uni, 0, sizeof g_tu_uni);
+}
+
+int fontreslist_push(FontResList *list, const char *name, int64_t obj) {
+    if (!list || !name) return 0;
+    size_t n = strnlen(name, 64);
+    if (n < 1 || n > 63) return 0;
+    if (!grow_for_one(list->items, list->count, list->cap, (int32_t)16)) return 0;
+    FontRes *r = &list->items[list->count++];
+    memcpy(r->name, name, n);
+    r->name[n] = 0;
+    r->obj = obj;
+    return 1;
+}
+
+// The value of the key whose "/" is at key (key_len bytes of name after it):
+// the offset of the first byte after the PDF white space that follows, or to.
+static int64_t value_at(const unsigned char *buf, int64_t key, int64_t key_len, int64_t to) {
+    return skip_ws(buf, key + 1 + key_len, to);
+}
+
+// 1 when a name value exactly equal to name (terminated) starts at v.
+static int name_is(const unsigned char *buf, int64_t v, int64_t to, const char *name) {
+    int64_t n = (int64_t)strlen(name);
+    if (v >= to || buf[v] != '/' || v + 1 + n > to) return 0;
+    if (memcmp(buf + v + 1, name, (size_t)n) != 0) return 0;
+    return v + 1 + n == to || !is_name_char(buf[v + 1 + n]);
+}
+
+// 1 when a name value beginning with prefix starts at v.
+static int name_starts(const unsigned char *buf, int64_t v, int64_t to, const char *prefix) {
+    int64_t n = (int64_t)strlen(prefix);
+    if (v >= to || buf[v] != '/' || v + 1 + n > to) return 0;
+    return memcmp(buf + v + 1, prefix, (size_t)n) == 0;
+}
+
+// Only the object's own top-level entries say that it is a font: a form
+// XObject with inline resources, or a graphics state with a /Font entry,
+// holds the name /Font deeper down or as a key and is no font.
+static int is_font_dict(const unsigned char *buf, int64_t from, int64_t to) {
+    int64_t t = find_name_top(buf, to, from, to, "Type");
+    if (t >= 0) return name_is(buf, value_at(buf, t, 4, to), to, "Font");
+    int64_t s = find_name_top(buf, to, from, to, "Subtype");
+    if (s < 0) return 0;
+    static const char *const kFontSubtypes[] = {"Type0",    "Type1",        "MMType1",
+                                                "Type3",    "TrueType",     "CIDFontType0",
+                                                "CIDFontType2"};
+    int64_t v = value_at(buf, s, 7, to);
+    for (const char *st : kFontSubtypes)
+        if (name_is(buf, v, to, st)) return 1;
+    return 0;
+}
+
+int analyse_font(const unsigned char *data, int64_t len, const ObjEntry *e, FontInfo *out) {
+    memset(out, 0, sizeof *out);
+    if (!e) return 0;
+    out->obj = e->num;
+    const unsigned char *buf;
+    int64_t from, to;
+    if (!entry_dict_range(data, len, e, &buf, &from, &to) || !buf || from < 0 || to <= from)
+        return 0;
+    if (!is_font_dict(buf, from, to)) return 0;
+
+    // The first /Subtype decides the kind; an unknown or missing one is a simple font.
+    out->kind = kFontSimple;
+    int64_t s = find_name(buf, to, from, to, "Subtype");
+    if (s >= 0) {
+        int64_t v = value_at(buf, s, 7, to);
+        if (name_starts(buf, v, to, "Type0"))
+            out->kind = kFontType0;
+        else if (name_starts(buf, v, to, "Type3"))
+            out->kind = kFontType3;
+    }
+    if (out->kind != kFontSimple) return 1;
+
+    // Only WinAnsi and MacRoman are told apart; an encoding dictionary's
+    // base encoding and differences are not read.
+    out->encoding = kEncWinAnsi;
+    int64_t enc = find_name(buf, to, from, to, "Encoding");
+    if (enc >= 0 && name_starts(buf, value_at(buf, enc, 8, to), to, "MacRoman"))
+        out->encoding = kEncMacRoman;
+    return 1;
+}
+
+// The embedded font never changes, so the glyph of each code of the two
+// encodings is looked up in its cmap once per process: text-heavy documents
+// call code_to_gid for every character.
+static int32_t s_gid[2][256];
+static unsigned char s_gid_known[2][256];
+
+int code_to_gid(const FontInfo *f, int code) {
+    int mac = f && f->encoding == kEncMacRoman;
+    int u = mac ? macroman_to_unicode(code) : winansi_to_unicode(code);
+    if (u < 0) return -1;
+    int g = 0;
+    if (g_ttf_ready) {
+        if (!s_gid_known[mac][code]) {
+            int t = ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len,
+                                       (uint32_t)u);
+            s_gid[mac][code] = t < 0 ? 0 : t;
+            s_gid_known[mac][code] = 1;
+        }
+        g = s_gid[mac][code];
+    }
+    g_tu_used[g >> 3] |= (unsigned char)(1u << (g & 7));
+    if (u != 0 && g_tu_uni[g] == 0) g_tu_uni[g] = (uint32_t)u;
+    return g;
+}

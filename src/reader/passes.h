@@ -1,0 +1,51 @@
+// The loader's passes, in the order doc_load runs them, and the page-tree
+// walk. Reader-internal: other subsystems use doc.h.
+#pragma once
+#include <stdint.h>
+
+#include "reader/doc.h"
+
+// Follows the last "startxref" through classic trailers or a chain of
+// cross-reference streams; sets doc->root and doc->encrypted. Never fails.
+void trailer_chain(Doc *doc);
+
+// Finds every "N G obj" header and appends one working entry per object.
+void objscan_scan(Doc *doc);
+// Decides where each stream's data ends (and its "endobj").
+void objscan_extents(Doc *doc);
+// Removes entries that lie inside some stream's data, and streams without
+// an end.
+void objscan_filter(Doc *doc);
+// Expands every object stream, appending its members to the working list.
+void objstm_expand(Doc *doc);
+// Reduces the working list to one entry per object number, sets max_num and
+// builds by_num.
+void objscan_final_index(Doc *doc);
+
+// A page box read from one dictionary; valid is 0 when none was usable.
+struct PageBox {
+    int valid;
+    double llx, lly, urx, ury;
+};
+
+// The first valid box under /name (CropBox or MediaBox) in the entry's own
+// dictionary: a direct array of four numbers whose third and fourth are
+// positive. Returns box->valid.
+int page_box_own(const unsigned char *data, int64_t len, const ObjEntry *e, const char *name,
+                 PageBox *box);
+
+// Box of a page: its own CropBox, else the inherited CropBox, else its own
+// MediaBox, else the inherited MediaBox, else 0 0 595 842. The inherited
+// boxes may be null (nothing inherited).
+void fill_pageinfo(const unsigned char *data, int64_t len, const ObjEntry *e,
+                   const PageBox *crop_up, const PageBox *media_up, PageInfo *out);
+
+// Walks the page tree from node and appends its leaf pages to pages.
+// Returns the page count after the walk, 1 when node is itself a page, 0 when
+// node has no usable /Kids, -1 on failure, -2 when node's own /Kids holds an
+// inline dictionary. visited holds doc->max_num + 1 bytes.
+int64_t resolve_pages(const Doc *doc, int64_t node, PageVec *pages, unsigned char *visited,
+                      int64_t rotate);
+
+// Rotation normalised to 0..359.
+int64_t norm_rotate(int64_t r);

@@ -1,0 +1,330 @@
+// Stream data access: the bytes of a stream object with its /Filter chain
+// decoded.
+//
+// A stream's /Filter is one filter name or an array of them, applied in
+// order; /DecodeParms is then one dictionary (or null), or an array parallel
+// to the filters with null for the filters that take no parameters. The
+// reader decodes ASCIIHexDecode, ASCII85Decode, LZWDecode, FlateDecode and
+// RunLengthDecode (also under their abbreviations AHx, A85, LZW, Fl and RL)
+// and undoes the PNG and TIFF predictors of FlateDecode and LZWDecode. A
+// chain with any other filter (the image codecs DCTDecode, JPXDecode,
+// CCITTFaxDecode, JBIG2Decode, or Crypt) is handed out undecoded: those bytes
+// are for the consumer of the image, not for the reader.
+#include "reader/stream.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "codec/filters.h"
+#include "codec/inflate.h"
+#include "reader/scan.h"
+
+namespace {
+
+const unsigned char k_empty[1] = {0};
+
+// The largest destination the inflate decoder accepts; every decoded result
+// is bounded by it.
+const uint64_t kMaxCap = 1073741824ull;
+const int kMaxStages = 32;
+
+enum FilterKind { kAhx, kA85, kLzw, kFlate, kRl, kOther };
+
+struct Stage {
+    int kind;
+    int has_parms;  // a /DecodeParms dictionary applies to this filter
+    int64_t parms_from, parms_to;
+};
+
+inline int is_delim(unsigned char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+inline int hexv(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The filter named by the name token whose "/" is at pos; *end is set past
+// the token. "#xx" escapes in the name stand for the byte xx.
+int filter_kind(const unsigned char *b, int64_t pos, int64_t to, int64_t *end) {
+    char name[24];
+    int n = 0, too_long = 0;
+    int64_t i = pos + 1;
+    while (i < to && !is_pdf_ws(b[i]) && !is_delim(b[i])) {
+        unsigned char c = b[i++];
+        if (c == '#' && i + 1 < to && hexv(b[i]) >= 0 && hexv(b[i + 1]) >= 0) {
+            c = (unsigned char)(hexv(b[i]) << 4 | hexv(b[i + 1]));
+            i += 2;
+        }
+        if (n < (int)sizeof name - 1)
+            name[n++] = (char)c;
+        else
+            too_long = 1;
+    }
+    name[n] = 0;
+    *end = i;
+    if (too_long) return kOther;
+    static const struct {
+        const char *name;
+        int kind;
+    } known[] = {{"FlateDecode", kFlate}, {"Fl", kFlate},   {"ASCII85Decode", kA85},
+                 {"A85", kA85},           {"ASCIIHexDecode", kAhx}, {"AHx", kAhx},
+                 {"LZWDecode", kLzw},     {"LZW", kLzw},    {"RunLengthDecode", kRl},
+                 {"RL", kRl}};
+    for (const auto &k : known)
+        if (strcmp(name, k.name) == 0) return k.kind;
+    return kOther;
+}
+
+// Offset just past the ">>" that closes the dictionary opening at pos, or
+// -1. Strings are skipped, so a ">>" inside one does not count.
+int64_t dict_end(const unsigned char *b, int64_t pos, int64_t to) {
+    int depth = 0;
+    int64_t i = pos;
+    while (i < to) {
+        unsigned char c = b[i];
+        if (c == '<' && i + 1 < to && b[i + 1] == '<') {
+            depth++;
+            i += 2;
+        } else if (c == '>' && i + 1 < to && b[i + 1] == '>') {
+            i += 2;
+            if (--depth == 0) return i;
+        } else if (c == '<') {  // hex string
+            while (i < to && b[i] != '>') i++;
+            i++;
+        } else if (c == '(') {
+            int nest = 0;
+            for (; i < to; i++) {
+                if (b[i] == '\\') {
+                    i++;
+                } else if (b[i] == '(') {
+                    nest++;
+                } else if (b[i] == ')' && --nest == 0) {
+                    break;
+                }
+            }
+            i++;
+        } else {
+            i++;
+        }
+    }
+    return -1;
+}
+
+int is_null_at(const unsigned char *b, int64_t pos, int64_t to) {
+    return pos + 4 <= to && memcmp(b + pos, "null", 4) == 0 &&
+           (pos + 4 == to || !is_alnum_c(b[pos + 4]));
+}
+
+// Reads the /Filter chain. Returns the number of stages (0 for none or null),
+// -1 when the value is not a name or an array of names (an indirect
+// reference, say), -2 when the chain is longer than the reader handles.
+int read_filters(const unsigned char *b, int64_t from, int64_t to, Stage *st) {
+    int64_t f = find_name_top(b, to, from, to, "Filter");
+    if (f < 0) return -1;
+    int64_t v = skip_ws(b, f + 7, to);
+    if (v >= to) return -1;
+    if (b[v] == '/') {
+        int64_t end;
+        st[0].kind = filter_kind(b, v, to, &end);
+        return 1;
+    }
+    if (is_null_at(b, v, to)) return 0;
+    if (b[v] != '[') return -1;
+    int n = 0;
+    for (int64_t i = skip_ws(b, v + 1, to); i < to && b[i] != ']'; i = skip_ws(b, i, to)) {
+        if (b[i] != '/') return -1;
+        if (n == kMaxStages) return -2;
+        int64_t end;
+        st[n++].kind = filter_kind(b, i, to, &end);
+        i = end;
+    }
+    return n;
+}
+
+// Reads /DecodeParms into the stages. A dictionary where an array is
+// expected applies to every filter. Parameters given by indirect reference
+// cannot be read here and count as absent.
+void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int n) {
+    for (int i = 0; i < n; i++) st[i].has_parms = 0;
+    int64_t p = find_name_top(b, to, from, to, "DecodeParms");
+    if (p < 0) return;
+    int64_t v = skip_ws(b, p + 12, to);
+    if (v + 1 >= to) return;
+    if (b[v] == '<' && b[v + 1] == '<') {
+        int64_t e = dict_end(b, v, to);
+        if (e < 0) e = to;
+        for (int i = 0; i < n; i++) {
+            st[i].has_parms = 1;
+            st[i].parms_from = v;
+            st[i].parms_to = e;
+        }
+        return;
+    }
+    if (b[v] != '[') return;
+    int k = 0;
+    int64_t i = skip_ws(b, v + 1, to);
+    while (i < to && b[i] != ']' && k < n) {
+        if (b[i] == '<' && i + 1 < to && b[i + 1] == '<') {
+            int64_t e = dict_end(b, i, to);
+            if (e < 0) e = to;
+            st[k].has_parms = 1;
+            st[k].parms_from = i;
+            st[k].parms_to = e;
+            i = e;
+        } else if (is_digit_c(b[i])) {
+            // "N G R": an indirect dictionary, skipped as one element.
+            int64_t q = i;
+            parse_int_at(b, to, &q);
+            int64_t r = skip_ws(b, q, to);
+            if (r < to && is_digit_c(b[r])) {
+                parse_int_at(b, to, &r);
+                r = skip_ws(b, r, to);
+                if (r < to && b[r] == 'R') q = r + 1;
+            }
+            i = q;
+        } else {
+            // null, or anything else that is no dictionary
+            while (i < to && !is_pdf_ws(b[i]) && b[i] != ']' && b[i] != '<' && b[i] != '/') i++;
+            if (i < to && b[i] == '/') {
+                i++;
+                while (i < to && !is_pdf_ws(b[i]) && !is_delim(b[i])) i++;
+            }
+        }
+        k++;
+        i = skip_ws(b, i, to);
+    }
+}
+
+// The first integer after /key inside [from, to), or dflt.
+int64_t parm_int(const unsigned char *b, int64_t from, int64_t to, const char *key,
+                 int64_t dflt) {
+    int64_t k = find_name(b, to, from, to, key);
+    if (k < 0) return dflt;
+    int64_t pos = k + 1 + (int64_t)strlen(key);
+    int64_t v = parse_int_at(b, to, &pos);
+    return v < 0 ? dflt : v;
+}
+
+uint64_t stage_bound(int kind, uint64_t in_len, uint64_t cap) {
+    uint64_t b = cap;
+    if (kind == kAhx) b = ahx_bound(in_len);
+    if (kind == kA85) b = a85_bound(in_len);
+    if (kind == kRl) b = rl_bound(in_len);
+    return b < cap ? b : cap;
+}
+
+// Decodes one stage into dst and undoes its predictor. 0 or -1.
+int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, uint64_t in_len,
+              unsigned char *dst, uint64_t cap, uint64_t *produced) {
+    int early = 1;
+    PredictorParams pp;
+    predictor_defaults(&pp);
+    if (s->has_parms) {
+        pp.predictor = parm_int(b, s->parms_from, s->parms_to, "Predictor", 1);
+        pp.colors = parm_int(b, s->parms_from, s->parms_to, "Colors", 1);
+        pp.bpc = parm_int(b, s->parms_from, s->parms_to, "BitsPerComponent", 8);
+        pp.columns = parm_int(b, s->parms_from, s->parms_to, "Columns", 1);
+        early = parm_int(b, s->parms_from, s->parms_to, "EarlyChange", 1) != 0;
+    }
+    int r;
+    switch (s->kind) {
+    case kAhx: return ahx_decode(in, in_len, dst, cap, produced);
+    case kA85: return a85_decode(in, in_len, dst, cap, produced);
+    case kRl: return rl_decode(in, in_len, dst, cap, produced);
+    case kLzw: r = lzw_decode(in, in_len, dst, cap, early, produced); break;
+    default: r = inflate_decompress(in, in_len, dst, cap, produced); break;
+    }
+    if (r != 0) return -1;
+    if (predictor_undo(dst, produced, &pp) != 0) {
+        *produced = 0;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data, int64_t len,
+                                    Buf *buf, int64_t *out_len) {
+    if (!e->has_stream || e->in_objstm) return nullptr;
+    int64_t n = e->data_end - e->data_start;
+    if (n <= 0) {
+        *out_len = 0;
+        return k_empty;
+    }
+    const unsigned char *raw = data + e->data_start;
+
+    const unsigned char *b = nullptr;
+    int64_t from = 0, to = 0;
+    Stage st[kMaxStages];
+    int count = 0;
+    if (entry_dict_range(data, len, e, &b, &from, &to)) {
+        count = read_filters(b, from, to, st);
+        if (count == -2) return nullptr;
+        if (count == -1) {
+            // No readable /Filter: a /FlateDecode name anywhere in the
+            // dictionary still marks the data as a zlib stream.
+            count = find_name(b, to, from, to, "FlateDecode") >= 0 ? 1 : 0;
+            st[0].kind = kFlate;
+        }
+        read_parms(b, from, to, st, count);
+    }
+    for (int i = 0; i < count; i++)
+        if (st[i].kind == kOther) count = 0;
+    if (count == 0) {
+        *out_len = n;
+        return raw;
+    }
+
+    const uint64_t cap = (uint64_t)n * 20 + 4096;
+    if (cap > kMaxCap) return nullptr;
+
+    // Intermediate results live in malloc'd scratch; the last stage writes
+    // straight into the caller's buffer.
+    const unsigned char *in = raw;
+    uint64_t in_len = (uint64_t)n;
+    unsigned char *scratch = nullptr;
+    for (int i = 0; i < count; i++) {
+        uint64_t produced = 0;
+        if (i == count - 1) {
+            buf_reserve(buf, cap);
+            if (!buf->data) {
+                free(scratch);
+                return nullptr;
+            }
+            unsigned char *dst = buf->data + buf->len;
+            int r = run_stage(b, &st[i], in, in_len, dst, cap, &produced);
+            free(scratch);
+            if (r != 0) {
+                buf->data[buf->len] = 0;
+                return nullptr;
+            }
+            buf->len += produced;
+            buf->data[buf->len] = 0;
+            *out_len = (int64_t)produced;
+            return dst;
+        }
+        uint64_t scap = stage_bound(st[i].kind, in_len, cap);
+        unsigned char *dst = (unsigned char *)malloc(scap ? scap : 1);
+        if (!dst) {
+            free(scratch);
+            return nullptr;
+        }
+        int r = run_stage(b, &st[i], in, in_len, dst, scap, &produced);
+        free(scratch);
+        if (r != 0) {
+            free(dst);
+            return nullptr;
+        }
+        scratch = dst;
+        in = dst;
+        in_len = produced;
+    }
+    free(scratch);
+    return nullptr;  // not reached: the last stage returns
+}

@@ -1,0 +1,668 @@
+// Carrying input objects into the output.
+//
+// The output is written from scratch, but its pages need the fonts, images,
+// graphics states and forms of the input. Every object named by a page's
+// resources is carried, and so is everything those objects name in turn (a
+// font's descriptor and program, an image's soft mask, a form's own
+// resources), because a reference that kept its input number would name
+// whatever object the output numbering happens to give that number.
+//
+// Numbering (C = first number after the fixed objects):
+//  - the q-th distinct object named by the resources texts is C + q;
+//  - objects found inside carried texts follow, C + g, C + g + 1, ... in the
+//    order they are discovered (carried objects in output order, each one's
+//    references in text order);
+//  - a simple font named by the resources is redirected to the embedded font F;
+//  - an input page becomes its new page dictionary (3i + 3);
+//  - the catalog, a page-tree node or an object that does not exist reads as
+//    null: it maps to a number that stays a free entry of the table.
+// The page tree is never carried: a form or annotation that names a page
+// would otherwise drag the whole document in with it.
+#include "writer/carry.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "api/mem.h"
+#include "reader/scan.h"
+
+// ---------------------------------------------------------------------------
+// Dictionaries and references in text
+
+// Skips a literal string whose "(" is at i: the offset after its closing ")",
+// or len when it never closes. Parentheses nest; a backslash escapes a byte.
+static int64_t skip_literal(const unsigned char *t, int64_t len, int64_t i) {
+    int64_t depth = 1;
+    for (i++; i < len; i++) {
+        if (t[i] == '\\') {
+            i++;
+        } else if (t[i] == '(') {
+            depth++;
+        } else if (t[i] == ')') {
+            if (--depth == 0) return i + 1;
+        }
+    }
+    return len;
+}
+
+// The end of the dictionary at off (just past its ">>"), or -1 when the text
+// ends first. A hexadecimal string is skipped whole: its closing ">" followed
+// by the dictionary's own ">>" must not count as the end (/N<FEFF>>> would
+// otherwise lose its last byte).
+static int64_t dict_end(const unsigned char *t, int64_t len, int64_t off) {
+    int64_t depth = 0;
+    int64_t p = off;
+    while (p + 1 < len) {
+        unsigned char c = t[p];
+        if (c == '<' && t[p + 1] == '<') {
+            depth++;
+            p += 2;
+        } else if (c == '>' && t[p + 1] == '>') {
+            p += 2;
+            if (--depth == 0) return p;
+        } else if (c == '(') {
+            p = skip_literal(t, len, p);
+        } else if (c == '<' && depth > 0) {
+            const void *gt = memchr(t + p + 1, '>', (size_t)(len - p - 1));
+            if (!gt) return -1;
+            p = (const unsigned char *)gt - t + 1;
+        } else {
+            p++;
+        }
+    }
+    return -1;
+}
+
+int64_t dict_extent(const unsigned char *t, int64_t len, int64_t off) {
+    if (!t || off < 0 || off + 1 >= len || t[off] != '<' || t[off + 1] != '<') return -1;
+    return dict_end(t, len, off);
+}
+
+char *dict_text_at(const unsigned char *t, int64_t len, int64_t off) {
+    int64_t end = dict_extent(t, len, off);
+    if (end < 0) return nullptr;
+    char *s = (char *)malloc((size_t)(end - off) + 1);
+    if (!s) return nullptr;
+    memcpy(s, t + off, (size_t)(end - off));
+    s[end - off] = 0;
+    return s;
+}
+
+// Digit runs saturate above any object number an index can hold.
+static int64_t read_digits(const unsigned char *t, int64_t len, int64_t *pos) {
+    int64_t v = 0;
+    int64_t i = *pos;
+    while (i < len && is_digit_c(t[i])) {
+        if (v <= kMaxObjNum) v = v * 10 + (t[i] - '0');
+        i++;
+    }
+    *pos = i;
+    return v;
+}
+
+int ref_at(const unsigned char *t, int64_t len, int64_t pos, int64_t *num, int64_t *end) {
+    int64_t i = pos;
+    int64_t n = read_digits(t, len, &i);
+    if (i >= len) return -1;
+    *end = i;
+    int64_t k = skip_ws(t, i, len);
+    if (k < len && is_digit_c(t[k])) {
+        read_digits(t, len, &k);
+        k = skip_ws(t, k, len);
+    }
+    if (k < len && t[k] == 'R' && (k + 1 == len || !is_alnum_c(t[k + 1]))) {
+        *num = n;
+        *end = k + 1;
+        return 1;
+    }
+    return 0;
+}
+
+static int64_t new_number(const ObjMap *map, int64_t n, int64_t absent_to) {
+    int64_t v = objmap_get(map, n);
+    if (v > 0) return v;
+    return absent_to > 0 ? absent_to : 0;
+}
+
+// Appends the remapped text; returns the number of bytes it meant to append.
+static uint64_t remap_into(Buf *b, const unsigned char *t, int64_t len, const ObjMap *map,
+                           int64_t absent_to) {
+    uint64_t n = 0;
+    int64_t run = 0;  // start of the bytes not yet copied
+    int64_t i = 0;
+    while (i < len) {
+        if (!is_digit_c(t[i])) {
+            i++;
+            continue;
+        }
+        int64_t num, end;
+        int r = ref_at(t, len, i, &num, &end);
+        if (r < 0) break;
+        int64_t v = r == 1 ? new_number(map, num, absent_to) : 0;
+        if (v <= 0) {
+            i = end;
+            continue;
+        }
+        buf_bytes(b, t + run, (uint64_t)(i - run));
+        char ref[40];
+        int k = snprintf(ref, sizeof ref, "%ld 0 R", (long)v);
+        buf_bytes(b, ref, (uint64_t)k);
+        n += (uint64_t)(i - run) + (uint64_t)k;
+        i = run = end;
+    }
+    buf_bytes(b, t + run, (uint64_t)(len - run));
+    return n + (uint64_t)(len - run);
+}
+
+char *remap_refs_text(const unsigned char *text, int64_t len, const ObjMap *map,
+                      int64_t absent_to) {
+    if (len < 0) len = 0;
+    Buf b = {nullptr, 0, 0};
+    buf_reserve(&b, (uint64_t)len + 64);
+    if (!b.data) return nullptr;
+    uint64_t want = remap_into(&b, text, len, map, absent_to);
+    if (!b.data || b.len != want) {
+        free(b.data);
+        return nullptr;
+    }
+    return (char *)b.data;
+}
+
+void remap_refs_out(Out *o, const unsigned char *text, int64_t len, const ObjMap *map,
+                    int64_t absent_to) {
+    if (o->failed || len <= 0) return;
+    uint64_t before = o->buf.len;
+    uint64_t want = remap_into(&o->buf, text, len, map, absent_to);
+    if (!o->buf.data || o->buf.len != before + want) o->failed = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Texts of indexed objects and the resources of a page
+
+int obj_text(const Doc *doc, const ObjEntry *e, const unsigned char **t, int64_t *end) {
+    if (e->in_objstm) {
+        if (!e->data) return 0;
+        *t = e->data;
+        *end = e->len;
+        return 1;
+    }
+    if (e->dict_start < 0) return 0;
+    int64_t to = e->stream_kw > 0 ? e->stream_kw : e->endobj > 0 ? e->endobj : doc->len;
+    if (to > doc->len) to = doc->len;
+    *t = doc->data;
+    *end = to;
+    return 1;
+}
+
+// Where the search for /Resources and /Parent begins: after the last "endobj"
+// before the end of the object's text, so that a neighbouring object's keys
+// are never taken for the page's own. The object's own header bounds the
+// backward search, which keeps it proportional to the object's size.
+static int64_t window_start(const ObjEntry *e, const unsigned char *t, int64_t end) {
+    int64_t low = e->in_objstm ? 0 : e->start;
+    if (low < 0) low = 0;
+    for (int64_t p = end - 6; p >= low; p--)
+        if (t[p] == 'e' && memcmp(t + p, "endobj", 6) == 0) return p + 6;
+    return e->in_objstm ? 0 : low;
+}
+
+// The dictionary of object n as a span, or 0.
+static int indirect_dict(const Doc *doc, int64_t n, ResText *out) {
+    if (n <= 0) return 0;
+    const ObjEntry *r = doc_find(doc, n);
+    if (!r) return 0;
+    const unsigned char *t;
+    int64_t end, at;
+    if (!obj_text(doc, r, &t, &end)) return 0;
+    if (r->in_objstm) {
+        const void *lt = memchr(t, '<', (size_t)end);
+        if (!lt) return 0;
+        at = (const unsigned char *)lt - t;
+    } else {
+        at = r->dict_start;
+    }
+    int64_t e = dict_extent(t, end, at);
+    if (e < 0) return 0;
+    out->p = t + at;
+    out->len = e - at;
+    return 1;
+}
+
+int page_resources(const Doc *doc, const ObjEntry *page, ResText *out) {
+    const ObjEntry *cur = page;
+    for (int climbs = 0;; climbs++) {
+        const unsigned char *t;
+        int64_t end;
+        if (!obj_text(doc, cur, &t, &end)) return 0;
+        int64_t w = window_start(cur, t, end);
+        int64_t r = find_name(t, end, w, end, "Resources");
+        if (r >= 0) {
+            int64_t v = skip_ws(t, r + 10, end);
+            if (v + 1 < end && t[v] == '<' && t[v + 1] == '<') {
+                int64_t e = dict_extent(t, end, v);
+                if (e >= 0) {
+                    out->p = t + v;
+                    out->len = e - v;
+                    return 1;
+                }
+            } else if (v < end && is_digit_c(t[v])) {
+                int64_t n = parse_int_at(t, end, &v);
+                if (indirect_dict(doc, n, out)) return 1;
+            }
+        }
+        if (climbs == 32) return 0;
+        int64_t pa = find_name(t, end, w, end, "Parent");
+        if (pa < 0) return 0;
+        int64_t v = skip_ws(t, pa + 7, end);
+        int64_t n = parse_int_at(t, end, &v);
+        if (n <= 0) return 0;
+        const ObjEntry *up = doc_find(doc, n);
+        const unsigned char *ut;
+        int64_t uend;
+        if (!up || !obj_text(doc, up, &ut, &uend)) return 0;
+        cur = up;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Collection
+
+int carry_init(CarryPlan *p, const Doc *doc) {
+    memset(p, 0, sizeof *p);
+    p->doc = doc;
+    p->seen = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
+    if (!p->seen) return -1;
+    return 0;
+}
+
+static void push_collected(CarryPlan *p, int64_t n) {
+    if (!grow_for_one(p->collected, p->ncollected, p->cap_collected, (int64_t)512)) {
+        p->oom = 1;
+        return;
+    }
+    p->collected[p->ncollected++] = n;
+}
+
+// 1 when n was not yet in the set of collected numbers above max_num.
+static int big_insert(CarryPlan *p, int64_t n) {
+    if (p->nbig * 2 >= p->cap_big) {
+        int64_t ncap = p->cap_big ? p->cap_big * 2 : 64;
+        int64_t *t = (int64_t *)malloc((size_t)ncap * sizeof(int64_t));
+        if (!t) {
+            p->oom = 1;
+            return 0;
+        }
+        for (int64_t i = 0; i < ncap; i++) t[i] = -1;
+        for (int64_t i = 0; i < p->cap_big; i++) {
+            int64_t v = p->big[i];
+            if (v < 0) continue;
+            uint64_t h = (uint64_t)v * 0x9E3779B97F4A7C15ull;
+            int64_t s = (int64_t)(h % (uint64_t)ncap);
+            while (t[s] >= 0) s = (s + 1) % ncap;
+            t[s] = v;
+        }
+        free(p->big);
+        p->big = t;
+        p->cap_big = ncap;
+    }
+    uint64_t h = (uint64_t)n * 0x9E3779B97F4A7C15ull;
+    int64_t s = (int64_t)(h % (uint64_t)p->cap_big);
+    while (p->big[s] >= 0) {
+        if (p->big[s] == n) return 0;
+        s = (s + 1) % p->cap_big;
+    }
+    p->big[s] = n;
+    p->nbig++;
+    return 1;
+}
+
+void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
+    int64_t i = 0;
+    while (i < len) {
+        if (!is_digit_c(text[i])) {
+            i++;
+            continue;
+        }
+        int64_t n, end;
+        int r = ref_at(text, len, i, &n, &end);
+        if (r < 0) return;
+        i = end;
+        if (r == 0) continue;
+        if (n <= p->doc->max_num) {
+            if (p->seen[n]) continue;
+            p->seen[n] = 1;
+        } else if (!big_insert(p, n)) {
+            continue;
+        }
+        push_collected(p, n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The texts a carried object is written from
+
+enum { kTextNone, kTextMember, kTextStream, kTextPlain };
+
+struct CarriedText {
+    int kind;
+    const unsigned char *t;  // member bytes, stream dictionary or object body
+    int64_t len;
+    unsigned char *owned;  // a stream dictionary with its /Length corrected
+};
+
+static int64_t stream_data_len(const ObjEntry *e) {
+    if (e->data_start < 0 || e->data_end < e->data_start) return 0;
+    return e->data_end - e->data_start;
+}
+
+// The integer that object n holds, or -1.
+static int64_t int_object(const Doc *doc, int64_t n) {
+    const ObjEntry *e = doc_find(doc, n);
+    if (!e || e->has_stream) return -1;
+    int64_t p = 0;
+    if (e->in_objstm) return e->data ? parse_int_at(e->data, e->len, &p) : -1;
+    if (e->start < 0) return -1;
+    int64_t lim = e->endobj > 0 ? e->endobj : doc->len;
+    p = e->start;
+    if (parse_int_at(doc->data, lim, &p) < 0) return -1;
+    p = skip_ws(doc->data, p, lim);
+    if (p < lim && is_digit_c(doc->data[p])) parse_int_at(doc->data, lim, &p);
+    p = skip_ws(doc->data, p, lim);
+    if (kw_at(doc->data, p, lim, "obj")) p += 3;
+    return parse_int_at(doc->data, lim, &p);
+}
+
+// The stream dictionary [from, to) of the file, with /Length made to say the
+// data length that the loader found: a damaged input whose /Length is wrong
+// (or missing) would otherwise be copied into a stream that no reader can
+// delimit. Returns 0 when no change is needed, 1 with a new block otherwise,
+// -1 when memory runs out.
+static int fixed_stream_dict(const Doc *doc, const ObjEntry *e, unsigned char **out,
+                             int64_t *out_len) {
+    const unsigned char *t = doc->data;
+    int64_t from = e->dict_start, to = e->stream_kw;
+    int64_t want = stream_data_len(e);
+    int64_t a, b;  // the bytes [a, b) are replaced by the new value
+    char num[40];
+    int nl;
+    int64_t k = find_name_top(t, to, from, to, "Length");
+    if (k < 0) {
+        a = b = from + 2;  // a new entry right after "<<"
+        nl = snprintf(num, sizeof num, " /Length %ld", (long)want);
+    } else {
+        int64_t v = skip_ws(t, k + 7, to);
+        int64_t ref, end;
+        if (v < to && is_digit_c(t[v]) && ref_at(t, to, v, &ref, &end) == 1) {
+            if (int_object(doc, ref) == want) return 0;
+            b = end;
+        } else if (v < to && (is_digit_c(t[v]) || t[v] == '-')) {
+            int64_t p = v;
+            int64_t have = parse_int_at(t, to, &p);
+            if (have == want && t[v] != '-') return 0;
+            b = p > v ? p : v + 1;
+        } else if (v < to && is_alnum_c(t[v])) {  // a keyword such as null
+            b = v;
+            while (b < to && is_alnum_c(t[b])) b++;
+        } else {
+            return 0;  // a value of another type: left as it is
+        }
+        a = v;
+        nl = snprintf(num, sizeof num, "%ld", (long)want);
+    }
+    int64_t len = (a - from) + nl + (to - b);
+    unsigned char *s = (unsigned char *)malloc((size_t)len + 1);
+    if (!s) return -1;
+    memcpy(s, t + from, (size_t)(a - from));
+    memcpy(s + (a - from), num, (size_t)nl);
+    memcpy(s + (a - from) + nl, t + b, (size_t)(to - b));
+    s[len] = 0;
+    *out = s;
+    *out_len = len;
+    return 1;
+}
+
+// 0, or -1 when memory runs out.
+static int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct) {
+    memset(ct, 0, sizeof *ct);
+    if (e->in_objstm) {
+        ct->kind = kTextMember;
+        ct->t = e->data;
+        ct->len = e->data ? e->len : 0;
+        return 0;
+    }
+    if (e->has_stream) {
+        ct->kind = kTextStream;
+        if (e->dict_start < 0 || e->stream_kw <= e->dict_start) return 0;
+        int r = fixed_stream_dict(doc, e, &ct->owned, &ct->len);
+        if (r < 0) return -1;
+        if (r == 1) {
+            ct->t = ct->owned;
+        } else {
+            ct->t = doc->data + e->dict_start;
+            ct->len = e->stream_kw - e->dict_start;
+        }
+        return 0;
+    }
+    ct->kind = kTextPlain;
+    int64_t p = e->start;
+    if (p < 0 || p >= doc->len || e->endobj <= 0) return 0;
+    int64_t lim = e->endobj;
+    parse_int_at(doc->data, lim, &p);
+    p = skip_ws(doc->data, p, lim);
+    if (p < lim && is_digit_c(doc->data[p])) parse_int_at(doc->data, lim, &p);
+    p = skip_ws(doc->data, p, lim);
+    if (kw_at(doc->data, p, lim, "obj")) p += 3;
+    p = skip_ws(doc->data, p, lim);
+    if (p >= lim || lim - p > 268435455) return 0;
+    ct->t = doc->data + p;
+    ct->len = lim - p;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Numbering
+
+enum { kNull, kPage, kCarry, kFont };
+
+struct PlanWork {
+    int32_t *page_of;  // object number -> first page index, -1
+    int64_t *nulls;    // numbers <= max_num that read as null
+    int64_t nnulls, cap_nulls;
+    int need_null;
+};
+
+static int classify(const CarryPlan *p, const PlanWork *w, int64_t n, int64_t *page) {
+    const Doc *doc = p->doc;
+    if (n <= 0 || n > doc->max_num) return kNull;
+    const ObjEntry *e = doc_find(doc, n);
+    if (!e) return kNull;
+    if (w->page_of[n] >= 0) {
+        *page = w->page_of[n];
+        return kPage;
+    }
+    if (n == doc->catalog) return kNull;
+    // A page-tree node, or a page object that the page tree does not list.
+    if (obj_type(doc->data, doc->len, e) != 0) return kNull;
+    return kCarry;
+}
+
+static void push_carried(CarryPlan *p, int64_t old_num, int64_t new_num) {
+    if (p->ncarried == p->cap_carried) {
+        int64_t ncap = p->cap_carried ? p->cap_carried * 2 : 512;
+        int64_t *a = (int64_t *)realloc(p->carried_old, (size_t)ncap * sizeof(int64_t));
+        if (!a) {
+            p->oom = 1;
+            return;
+        }
+        p->carried_old = a;
+        int64_t *b = (int64_t *)realloc(p->carried_new, (size_t)ncap * sizeof(int64_t));
+        if (!b) {
+            p->oom = 1;
+            return;
+        }
+        p->carried_new = b;
+        p->cap_carried = ncap;
+    }
+    p->carried_old[p->ncarried] = old_num;
+    p->carried_new[p->ncarried] = new_num;
+    p->ncarried++;
+}
+
+static void note_null(CarryPlan *p, PlanWork *w, int64_t n) {
+    w->need_null = 1;
+    if (n < 0 || n > p->doc->max_num) return;
+    if (!grow_for_one(w->nulls, w->nnulls, w->cap_nulls, (int64_t)64)) {
+        p->oom = 1;
+        return;
+    }
+    w->nulls[w->nnulls++] = n;
+}
+
+// Maps n (seen for the first time) and queues it when it is carried.
+static void map_number(CarryPlan *p, PlanWork *w, int64_t n, int64_t carried_num) {
+    int64_t page = 0;
+    int k = classify(p, w, n, &page);
+    if (k == kNull) {
+        note_null(p, w, n);
+    } else if (k == kPage) {
+        objmap_push(&p->map, n, 3 * page + 3);
+    } else {
+        objmap_push(&p->map, n, carried_num);
+        push_carried(p, n, carried_num);
+    }
+}
+
+int carry_plan(CarryPlan *p, int64_t F, int64_t C) {
+    const Doc *doc = p->doc;
+    if (p->oom) return -1;
+    PlanWork w;
+    memset(&w, 0, sizeof w);
+    w.page_of = (int32_t *)malloc(((size_t)doc->max_num + 1) * sizeof(int32_t));
+    if (!w.page_of) return -1;
+    FreeOnExit<int32_t> free_pages(w.page_of);
+    FreeOnExit<int64_t> free_nulls(w.nulls);
+    for (int64_t n = 0; n <= doc->max_num; n++) w.page_of[n] = -1;
+    for (int32_t i = 0; i < doc->pages.count; i++) {
+        int64_t n = doc->pages.items[i].num;
+        if (n >= 0 && n <= doc->max_num && w.page_of[n] < 0) w.page_of[n] = i;
+    }
+    objmap_init(&p->map, doc->max_num);
+
+    // The objects the resources name directly. seen[] already marks them.
+    int64_t first_free = 0;  // lowest C + q that is not written
+    for (int64_t q = 0; q < p->ncollected; q++) {
+        int64_t n = p->collected[q];
+        int64_t page = 0;
+        int k = classify(p, &w, n, &page);
+        if (k == kCarry) {
+            FontInfo fi;
+            const ObjEntry *e = doc_find(doc, n);
+            if (analyse_font(doc->data, doc->len, e, &fi)) {
+                if (grow_for_one(p->infos, p->ninfos, p->cap_infos, (int32_t)32))
+                    p->infos[p->ninfos++] = fi;
+                // Only simple fonts are re-encoded for the embedded font;
+                // Type 0 and Type 3 fonts keep their own programs and codes.
+                if (fi.kind == kFontSimple) k = kFont;
+            }
+        }
+        if (k == kNull) {
+            note_null(p, &w, n);
+        } else if (k == kPage) {
+            objmap_push(&p->map, n, 3 * page + 3);
+        } else if (k == kFont) {
+            objmap_push(&p->map, n, F);
+        } else {
+            objmap_push(&p->map, n, C + q);
+            push_carried(p, n, C + q);
+        }
+        if (k != kCarry && first_free == 0) first_free = C + q;
+    }
+
+    // Everything the carried texts reference, breadth first.
+    int64_t next = C + p->ncollected;
+    for (int64_t i = 0; i < p->ncarried && !p->oom; i++) {
+        const ObjEntry *e = doc_find(doc, p->carried_old[i]);
+        CarriedText ct;
+        if (carried_text(doc, e, &ct) < 0) {
+            p->oom = 1;
+            break;
+        }
+        int64_t j = 0;
+        while (j < ct.len) {
+            if (!is_digit_c(ct.t[j])) {
+                j++;
+                continue;
+            }
+            int64_t n, end;
+            int r = ref_at(ct.t, ct.len, j, &n, &end);
+            if (r < 0) break;
+            j = end;
+            if (r == 0) continue;
+            if (n > doc->max_num) {
+                w.need_null = 1;
+                continue;
+            }
+            if (p->seen[n]) continue;
+            p->seen[n] = 1;
+            int64_t before = p->ncarried;
+            map_number(p, &w, n, next);
+            if (p->ncarried > before) next++;
+        }
+        free(ct.owned);
+    }
+    if (p->oom) return -1;
+
+    p->size = next;
+    if (w.need_null) {
+        if (first_free == 0) first_free = p->size++;
+        p->null_num = first_free;
+        for (int64_t i = 0; i < w.nnulls; i++) objmap_push(&p->map, w.nulls[i], p->null_num);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void carry_write(Out *o, const CarryPlan *p) {
+    const Doc *doc = p->doc;
+    for (int64_t i = 0; i < p->ncarried && !o->failed; i++) {
+        const ObjEntry *e = doc_find(doc, p->carried_old[i]);
+        CarriedText ct;
+        if (carried_text(doc, e, &ct) < 0) {
+            o->failed = 1;
+            return;
+        }
+        out_begin_obj(o, p->carried_new[i]);
+        if (ct.kind == kTextMember) {
+            remap_refs_out(o, ct.t, ct.len, &p->map, p->null_num);
+            out_str(o, "\nendobj\n");
+        } else if (ct.kind == kTextStream) {
+            int64_t n = stream_data_len(e);
+            if (ct.t) remap_refs_out(o, ct.t, ct.len, &p->map, p->null_num);
+            else out_fmt(o, "<< /Length %ld >>\n", (long)n);
+            out_str(o, "stream\n");
+            if (n > 0) out_bytes(o, doc->data + e->data_start, (uint64_t)n);
+            out_str(o, "\nendstream\nendobj\n");
+        } else {
+            // An object without a readable value is written as null, which is
+            // what a reader makes of it; "N 0 obj endobj" is not valid syntax.
+            if (ct.len > 0) remap_refs_out(o, ct.t, ct.len, &p->map, p->null_num);
+            else out_str(o, "null\n");
+            out_str(o, "endobj\n");
+        }
+        free(ct.owned);
+    }
+}
+
+void carry_free(CarryPlan *p) {
+    objmap_free(&p->map);
+    free(p->infos);
+    free(p->collected);
+    free(p->carried_old);
+    free(p->carried_new);
+    free(p->seen);
+    free(p->big);
+    memset(p, 0, sizeof *p);
+}

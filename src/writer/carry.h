@@ -1,0 +1,78 @@
+// Carrying input objects into the output: the pages' effective resources,
+// the objects they need (transitively), their new numbers, and the copies
+// with every indirect reference renumbered.
+#pragma once
+#include <stdint.h>
+
+#include "api/buf.h"
+#include "font/fontinfo.h"
+#include "reader/doc.h"
+#include "writer/objmap.h"
+#include "writer/out.h"
+
+// Just past the ">>" that closes the dictionary whose "<<" is at off, or -1
+// when there is none there or the text ends first. Literal and hexadecimal
+// strings inside are skipped.
+int64_t dict_extent(const unsigned char *t, int64_t len, int64_t off);
+// A new NUL-terminated copy of that dictionary, or null.
+char *dict_text_at(const unsigned char *t, int64_t len, int64_t off);
+
+// Whether the digit at pos starts an indirect reference "N G R" or "N R"
+// (parts separated by PDF whitespace; the R not followed by a letter or
+// digit). 1: a reference, *num set and *end just past the R. 0: not one,
+// *end just past N's digit run. -1: N's digit run reaches the end of the text.
+// The collection of references and their renumbering both use this one rule,
+// so every reference that is carried is also renumbered.
+int ref_at(const unsigned char *t, int64_t len, int64_t pos, int64_t *num, int64_t *end);
+
+// A new NUL-terminated copy of text with every reference renumbered through
+// the map; a reference without a map entry becomes absent_to when that is
+// positive and keeps its number otherwise. Null when memory runs out.
+char *remap_refs_text(const unsigned char *text, int64_t len, const ObjMap *map,
+                      int64_t absent_to);
+// The same, appended to the output.
+void remap_refs_out(Out *o, const unsigned char *text, int64_t len, const ObjMap *map,
+                    int64_t absent_to);
+
+// The text in which an object's dictionary is searched: a member's own bytes,
+// or the file up to the end of the dictionary range. 0 when it has none.
+int obj_text(const Doc *doc, const ObjEntry *e, const unsigned char **t, int64_t *end);
+
+// A page's effective resources dictionary: a span of the input (file or
+// object-stream member), from "<<" through ">>". Found in the page itself,
+// through an indirect reference, or up to 32 /Parent levels above it.
+struct ResText {
+    const unsigned char *p;
+    int64_t len;
+};
+int page_resources(const Doc *doc, const ObjEntry *page, ResText *out);
+
+struct CarryPlan {
+    ObjMap map;       // complete: every reference of every carried text has an entry
+    FontInfo *infos;  // fonts named by the pages' resources
+    int32_t ninfos, cap_infos;
+    int64_t *collected;  // numbers named by the resources texts, first appearance order
+    int64_t ncollected, cap_collected;
+    int64_t *carried_old;  // objects written, in output order (ascending new number)
+    int64_t *carried_new;
+    int64_t ncarried, cap_carried;
+    int64_t null_num;  // free number that references to nothing read as; 0 if unused
+    int64_t size;      // /Size of the output
+    int32_t oom;
+    // working state
+    const Doc *doc;
+    unsigned char *seen;  // per object number 0..max_num
+    int64_t *big;         // open-addressing set of collected numbers above max_num
+    int64_t nbig, cap_big;
+};
+
+// 0, or -1 (out of memory).
+int carry_init(CarryPlan *p, const Doc *doc);
+// Notes the references of one resources text.
+void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len);
+// Numbers everything from the collected list: fonts of kind 1 to F, pages to
+// their new page dictionaries, collected objects to C + q, then transitively
+// every object their texts reference. 0, or -1 (out of memory).
+int carry_plan(CarryPlan *p, int64_t F, int64_t C);
+void carry_write(Out *o, const CarryPlan *p);
+void carry_free(CarryPlan *p);

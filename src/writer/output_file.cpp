@@ -1,0 +1,146 @@
+// Putting the finished output on disk. The whole file is in memory already;
+// what is left is never to leave a damaged file behind: an existing output is
+// replaced by rename(2), which is atomic within a directory, only once the
+// new bytes are completely written and closed.
+#include "writer/output_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "api/error.h"
+
+// 0 when all bytes were written. write(2) may take fewer bytes than asked
+// (and at most about 2 GiB per call on Linux), so it is called until done.
+static int write_all(int fd, const unsigned char *d, uint64_t len) {
+    while (len > 0) {
+        size_t chunk = len > (1u << 30) ? (size_t)(1u << 30) : (size_t)len;
+        ssize_t n = write(fd, d, chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        d += n;
+        len -= (uint64_t)n;
+    }
+    return 0;
+}
+
+static char *join_dir(const char *base_path, const char *rel) {
+    const char *slash = strrchr(base_path, '/');
+    size_t dl = slash ? (size_t)(slash - base_path) + 1 : 0;
+    size_t rl = strlen(rel);
+    char *s = (char *)malloc(dl + rl + 1);
+    if (!s) return nullptr;
+    memcpy(s, base_path, dl);
+    memcpy(s + dl, rel, rl + 1);
+    return s;
+}
+
+// The file that writing to path really replaces: symbolic links are followed
+// (also a dangling one, whose target is then created). Null when the links
+// do not end or memory runs out.
+static char *final_target(const char *path) {
+    char *cur = strdup(path);
+    for (int hops = 0; cur && hops < 40; hops++) {
+        struct stat st;
+        if (lstat(cur, &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
+        size_t cap = st.st_size > 0 ? (size_t)st.st_size + 1 : 256;
+        char *link = nullptr;
+        for (;;) {
+            link = (char *)malloc(cap);
+            if (!link) break;
+            ssize_t n = readlink(cur, link, cap);
+            if (n < 0) {
+                free(link);
+                link = nullptr;
+                break;
+            }
+            if ((size_t)n < cap) {
+                link[n] = 0;
+                break;
+            }
+            free(link);
+            cap *= 2;
+        }
+        if (!link) break;
+        char *next = link[0] == '/' ? link : join_dir(cur, link);
+        if (next != link) free(link);
+        free(cur);
+        cur = next;
+    }
+    free(cur);
+    return nullptr;
+}
+
+// A path that exists and is not a regular file is written in place, as
+// opening it for writing would: there is nothing there to replace.
+static int write_direct(const char *path, const unsigned char *data, uint64_t len) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        set_error("cannot write %s", path);
+        return -1;
+    }
+    if (write_all(fd, data, len) != 0) {
+        close(fd);
+        set_error("short write to %s", path);
+        return -1;
+    }
+    if (close(fd) != 0) {
+        set_error("close error on %s", path);
+        return -1;
+    }
+    return 0;
+}
+
+int write_output_file(const char *path, const unsigned char *data, uint64_t len) {
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return write_direct(path, data, len);
+
+    char *target = final_target(path);
+    if (!target) {
+        set_error("cannot write %s", path);
+        return -1;
+    }
+    const char *slash = strrchr(target, '/');
+    const char *base = slash ? slash + 1 : target;
+    size_t tmp_cap = strlen(target) + 64;
+    char *tmp = (char *)malloc(tmp_cap);
+    if (!tmp) {
+        free(target);
+        set_error("cannot write %s", path);
+        return -1;
+    }
+    // A new file next to the target, so that rename stays within one file
+    // system. O_EXCL never opens somebody else's file; mode 0666 gives the
+    // permissions that fopen would (the umask applies).
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        snprintf(tmp, tmp_cap, "%.*s.%s.tmp%ld-%d", (int)(base - target), target, base,
+                 (long)getpid(), attempt);
+        fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    int rc = 0;
+    if (fd < 0) {
+        set_error("cannot write %s", path);
+        rc = -1;
+    } else if (write_all(fd, data, len) != 0) {
+        close(fd);
+        set_error("short write to %s", path);
+        rc = -1;
+    } else if ((fsync(fd) != 0) | (close(fd) != 0)) {
+        // The bytes did not surely reach the disk: the old file stays.
+        set_error("close error on %s", path);
+        rc = -1;
+    } else if (rename(tmp, target) != 0) {
+        set_error("cannot write %s", path);
+        rc = -1;
+    }
+    if (rc != 0 && fd >= 0) unlink(tmp);
+    free(tmp);
+    free(target);
+    return rc;
+}

@@ -1,0 +1,25 @@
+// Page wrapping: every input page becomes a new page dictionary (3i + 3), a
+// Form XObject holding the page's content with the page's resources
+// (3i + 4), and a one-line content stream that draws that form (3i + 5).
+#pragma once
+#include <stdint.h>
+
+#include "api/buf.h"
+#include "font/fontinfo.h"
+#include "reader/doc.h"
+#include "writer/carry.h"
+#include "writer/out.h"
+
+// The page's font resources (name -> input object) from its resources text.
+void page_font_list(const Doc *doc, const unsigned char *t, int64_t len, FontResList *list);
+
+// The page's content: a single stream decoded, the streams of an array
+// decoded and joined with a line feed, or a stream written directly as the
+// value (raw). *out points into the file, scratch or joined (both reused
+// between pages). 0, or -1 with the message set.
+int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch,
+                 Buf *joined, const unsigned char **out, int64_t *out_len);
+
+// Writes the three objects of page i. 0, or -1 with the message set.
+int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
+               const CarryPlan *plan, int64_t F, Buf *scratch, Buf *joined);

@@ -1,0 +1,352 @@
+// The zlib decoder against zlib itself, and its lenient and failing cases.
+#include "codec/inflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string deflate_with(const std::string &in, int level, int strategy) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+    std::string out(deflateBound(&z, in.size()) + 16, '\0');
+    z.next_in = (Bytef *)in.data();
+    z.avail_in = (uInt)in.size();
+    z.next_out = (Bytef *)out.data();
+    z.avail_out = (uInt)out.size();
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Runs the decoder with a destination of exactly cap bytes (heap, so that
+// ASan sees any write past it).
+int run(const std::string &src, uint64_t cap, std::string *out) {
+    std::vector<unsigned char> dst(cap ? cap : 1);
+    uint64_t produced = 12345;
+    int r = inflate_decompress((const unsigned char *)src.data(), src.size(), dst.data(), cap,
+                               &produced);
+    if (r != 0) EXPECT_EQ(produced, 0u);
+    out->assign((const char *)dst.data(), r == 0 ? produced : 0);
+    return r;
+}
+
+// Deterministic test data: text with repeats (matches near and far), and
+// bytes from a linear congruential generator (incompressible).
+std::string text_data(size_t n) {
+    static const char *words[] = {"stream ", "endobj ", "BT /F1 12 Tf ", "(Hello) Tj ", "ET\n",
+                                  "0 0 595 842 re ", "q 1 0 0 1 72 720 cm "};
+    std::string s;
+    uint32_t x = 7;
+    while (s.size() < n) {
+        x = x * 1103515245u + 12345u;
+        s += words[(x >> 16) % 7];
+        if ((x >> 8) % 5 == 0) s += std::to_string(x % 1000);
+    }
+    s.resize(n);
+    return s;
+}
+std::string noise_data(size_t n) {
+    std::string s(n, '\0');
+    uint32_t x = 99;
+    for (auto &c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = (char)(x >> 24);
+    }
+    return s;
+}
+
+// First block type of a zlib stream: bits 1-2 of the byte after the header.
+int first_block_type(const std::string &z) { return ((unsigned char)z[2] >> 1) & 3; }
+
+struct ZCase {
+    const char *name;
+    int level, strategy, block_type;  // block_type: -1 = not checked
+};
+
+TEST(Inflate, MatchesZlibForEveryBlockKind) {
+    const ZCase cases[] = {
+        {"stored", 0, Z_DEFAULT_STRATEGY, 0},   {"fixed", 6, Z_FIXED, 1},
+        {"dynamic", 6, Z_DEFAULT_STRATEGY, 2},  {"best", 9, Z_DEFAULT_STRATEGY, 2},
+        {"fast", 1, Z_DEFAULT_STRATEGY, -1},    {"huffman_only", 6, Z_HUFFMAN_ONLY, -1},
+        {"rle", 6, Z_RLE, -1},
+    };
+    const std::pair<const char *, std::string> inputs[] = {
+        {"text", text_data(200000)},
+        {"noise", noise_data(70000)},  // stored blocks of 65,535 bytes and more than one
+        {"run", std::string(100000, 'x')},  // overlapping copies at distance 1
+        {"empty", std::string()},
+        {"one", std::string("a")},
+    };
+    for (const auto &c : cases) {
+        for (const auto &in : inputs) {
+            SCOPED_TRACE(std::string(c.name) + "/" + in.first);
+            std::string z = deflate_with(in.second, c.level, c.strategy);
+            if (c.block_type >= 0 && in.second.size() > 1000 && std::string(in.first) == "text")
+                EXPECT_EQ(first_block_type(z), c.block_type);
+            std::string out;
+            ASSERT_EQ(run(z, in.second.size(), &out), 0);  // exactly the right capacity
+            EXPECT_EQ(out, in.second);
+            if (!in.second.empty()) {
+                EXPECT_EQ(run(z, in.second.size() - 1, &out), -1);  // one byte short
+            }
+        }
+    }
+}
+
+TEST(Inflate, FixedTablesAreReusedUnchanged) {
+    std::string a = text_data(5000), b = text_data(7000);
+    std::string fa = deflate_with(a, 6, Z_FIXED), db = deflate_with(b, 9, Z_DEFAULT_STRATEGY);
+    ASSERT_EQ(first_block_type(fa), 1);
+    ASSERT_EQ(first_block_type(db), 2);
+    for (int round = 0; round < 3; round++) {
+        std::string out;
+        ASSERT_EQ(run(fa, a.size(), &out), 0);
+        EXPECT_EQ(out, a);
+        ASSERT_EQ(run(db, b.size(), &out), 0);
+        EXPECT_EQ(out, b);
+    }
+}
+
+// Every cut inside the deflate data fails; cuts in the Adler-32 trailer (or a
+// damaged trailer) do not matter, since the trailer is never read.
+TEST(Inflate, TruncationFailsInsideBlocksOnlyNotInTrailer) {
+    std::string in = text_data(3000) + noise_data(500) + text_data(3000);
+    for (auto z : {deflate_with(in, 6, Z_DEFAULT_STRATEGY), deflate_with(in, 0, Z_DEFAULT_STRATEGY),
+                   deflate_with(in, 6, Z_FIXED)}) {
+        std::string out;
+        for (size_t cut = 0; cut < z.size() - 4; cut++) {
+            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), -1) << "cut at " << cut;
+        }
+        for (size_t cut = z.size() - 4; cut <= z.size(); cut++) {
+            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), 0) << "cut at " << cut;
+            EXPECT_EQ(out, in);
+        }
+        std::string bad = z;
+        bad[bad.size() - 1] ^= 0x5a;
+        ASSERT_EQ(run(bad, in.size(), &out), 0);
+        EXPECT_EQ(out, in);
+        ASSERT_EQ(run(z + "trailing junk", in.size(), &out), 0);
+        EXPECT_EQ(out, in);
+    }
+}
+
+TEST(Inflate, HeaderAndLimitChecks) {
+    const std::string good = deflate_with("hello, hello", 6, Z_DEFAULT_STRATEGY);
+    std::string out;
+    // The header check value (CMF*256+FLG multiple of 31) and the window size
+    // are not examined; the method and the preset-dictionary flag are.
+    std::string badcheck = good;
+    badcheck[1] = (char)(((unsigned char)badcheck[1] & ~0x1f) | (((unsigned char)badcheck[1] + 1) & 0x1f));
+    badcheck[0] = (char)0x28;  // window size 2^10 (smaller than the data needs is no matter)
+    EXPECT_EQ(run(badcheck, 12, &out), 0);
+    EXPECT_EQ(out, "hello, hello");
+
+    std::string dict = good;
+    dict[1] = (char)((unsigned char)dict[1] | 0x20);
+    EXPECT_EQ(run(dict, 100, &out), -1);
+    std::string method = good;
+    method[0] = (char)0x79;  // method 9
+    EXPECT_EQ(run(method, 100, &out), -1);
+    EXPECT_EQ(run(good.substr(0, 1), 100, &out), -1);
+    EXPECT_EQ(run(good.substr(0, 2), 100, &out), -1);  // header only: no first bit
+    EXPECT_EQ(run(std::string(), 100, &out), -1);
+
+    // Capacity limit of 1 GiB, checked before anything is read: the decoder
+    // never touches more of dst than it produces, so a small buffer suffices.
+    unsigned char dst[64];
+    uint64_t produced = 7;
+    EXPECT_EQ(inflate_decompress((const unsigned char *)good.data(), good.size(), dst,
+                                 1073741825ull, &produced), -1);
+    EXPECT_EQ(produced, 0u);
+    EXPECT_EQ(inflate_decompress((const unsigned char *)good.data(), good.size(), dst,
+                                 1073741824ull, &produced), 0);
+    EXPECT_EQ(produced, 12u);
+
+    // A stored last block of length 0.
+    EXPECT_EQ(run(std::string("\x78\x01\x01\x00\x00\xff\xff", 7), 0, &out), 0);
+    EXPECT_EQ(out, "");
+}
+
+// Bit writer for hand-made deflate data: header fields go least significant
+// bit first, Huffman codes most significant bit first.
+struct Bits {
+    std::string out = std::string("\x78\x01", 2);
+    uint32_t acc = 0;
+    int n = 0;
+    void put(uint32_t v, int len) {
+        for (int i = 0; i < len; i++) bit((v >> i) & 1);
+    }
+    void code(uint32_t c, int len) {
+        for (int i = len - 1; i >= 0; i--) bit((c >> i) & 1);
+    }
+    void bit(int b) {
+        acc |= (uint32_t)b << n;
+        if (++n == 8) flush();
+    }
+    void flush() {
+        if (n) out += (char)acc;
+        acc = 0;
+        n = 0;
+    }
+    // A non-final stored block holding s.
+    void stored(const std::string &s, bool last = false) {
+        put(last, 1);
+        put(0, 2);
+        flush();
+        out += (char)(s.size() & 0xff);
+        out += (char)(s.size() >> 8);
+        out += (char)(~s.size() & 0xff);
+        out += (char)((~s.size() >> 8) & 0xff);
+        out += s;
+    }
+    std::string done() {
+        flush();
+        return out + std::string(4, '\0');  // Adler-32 not checked
+    }
+};
+
+// A final dynamic block coding "aaaa" as the literal a plus a copy of length 3
+// at distance 1. Literal/length code: a=0, 256=10, 257=11. Code-length code:
+// 18=0, 1=10, 2=11. dist_lens are the distance code lengths (1 or 2 each).
+std::string dynamic_aaaa(const std::vector<int> &dist_lens) {
+    Bits b;
+    b.stored("xyz");
+    b.put(1, 1);
+    b.put(2, 2);
+    b.put(1, 5);  // HLIT 258: symbols 0..257
+    b.put((uint32_t)dist_lens.size() - 1, 5);  // HDIST
+    b.put(18 - 4, 4);                     // HCLEN 18: up to the position of symbol 1
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int i = 0; i < 18; i++) {
+        int sym = order[i];
+        b.put(sym == 18 ? 1 : sym == 1 || sym == 2 ? 2 : 0, 3);
+    }
+    auto zeros = [&](int k) {  // k zeros, k >= 11, with symbol 18
+        while (k > 0) {
+            int r = k > 138 ? 138 : k;
+            if (k - r > 0 && k - r < 11) r = k - 11;
+            b.code(0, 1);
+            b.put((uint32_t)(r - 11), 7);
+            k -= r;
+        }
+    };
+    auto len = [&](int l) { b.code(l == 1 ? 2 : 3, 2); };
+    zeros(97);
+    len(1);      // 'a'
+    zeros(158);  // 98..255
+    len(2);      // 256: end of block
+    len(2);      // 257: length 3
+    for (int l : dist_lens) len(l);
+    b.code(0, 1);   // 'a'
+    b.code(3, 2);   // 257: length 3
+    b.code(0, dist_lens[0]);  // distance symbol 0: distance 1
+    b.code(2, 2);   // end of block
+    return b.done();
+}
+
+TEST(Inflate, DynamicBlockCodeCompleteness) {
+    std::string out;
+    // One distance code of length 1: incomplete, but allowed.
+    ASSERT_EQ(run(dynamic_aaaa({1}), 100, &out), 0);
+    EXPECT_EQ(out, "xyzaaaa");
+    // Two distance codes of length 2 and nothing else: incomplete, a format
+    // fault; the bytes before the faulty block are the result.
+    ASSERT_EQ(run(dynamic_aaaa({2, 2}), 100, &out), 0);
+    EXPECT_EQ(out, "xyz");
+}
+
+// Format faults after a good stored block "xyz": decoding stops there with
+// success and exactly the good bytes; a later final block is never reached.
+TEST(Inflate, FormatFaultsDeliverTheBytesBeforeThem) {
+    struct Fault {
+        const char *name;
+        void (*write)(Bits &);
+    };
+    const Fault faults[] = {
+        {"block type 3", [](Bits &b) { b.put(1, 1); b.put(3, 2); }},
+        {"stored length check",
+         [](Bits &b) {
+             b.put(1, 1); b.put(0, 2); b.flush();
+             b.out += std::string("\x03\x00\xfc\xfe", 4) + "abc";
+         }},
+        {"HLIT above 286", [](Bits &b) { b.put(1, 1); b.put(2, 2); b.put(30, 5); b.put(0, 5); b.put(0, 4); }},
+        {"HDIST above 30", [](Bits &b) { b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(30, 5); b.put(0, 4); }},
+        {"code-length code incomplete",
+         [](Bits &b) {
+             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
+             b.put(1, 3); b.put(0, 3); b.put(0, 3); b.put(0, 3);  // only symbol 16, length 1
+         }},
+        {"repeat with no previous length",
+         [](Bits &b) {
+             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
+             b.put(1, 3); b.put(1, 3); b.put(0, 3); b.put(0, 3);  // 16: code 0, 17: code 1
+             b.code(0, 1); b.put(0, 2);
+         }},
+        {"repeat past the end",
+         [](Bits &b) {
+             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
+             b.put(0, 3); b.put(1, 3); b.put(1, 3); b.put(0, 3);  // 17: code 0, 18: code 1
+             b.code(1, 1); b.put(127, 7); b.code(1, 1); b.put(127, 7);  // 276 zeros
+         }},
+        {"no code for end of block",
+         [](Bits &b) {
+             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
+             b.put(0, 3); b.put(1, 3); b.put(1, 3); b.put(0, 3);  // 17: code 0, 18: code 1
+             b.code(1, 1); b.put(127, 7);  // 138 zeros
+             b.code(1, 1); b.put(109, 7);  // 120 zeros: all 258 lengths zero
+         }},
+        {"fixed: literal/length symbol 286", [](Bits &b) { b.put(1, 1); b.put(1, 2); b.code(0xc6, 8); }},
+        {"fixed: distance code 30",
+         [](Bits &b) { b.put(1, 1); b.put(1, 2); b.code(1, 7); b.code(30, 5); }},
+        {"fixed: distance too far back",
+         [](Bits &b) { b.put(1, 1); b.put(1, 2); b.code(1, 7); b.code(3, 5); }},  // distance 4 > 3
+    };
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.name);
+        Bits b;
+        b.stored("xyz");
+        f.write(b);
+        b.flush();
+        b.stored("never reached", true);
+        std::string out;
+        ASSERT_EQ(run(b.done(), 100, &out), 0);
+        EXPECT_EQ(out, "xyz");
+    }
+    // A distance reaching exactly the first byte is fine.
+    Bits b;
+    b.stored("xyz");
+    b.put(1, 1); b.put(1, 2);
+    b.code(1, 7); b.code(2, 5);  // length 3, distance 3
+    b.code(0, 7);                // end of block
+    std::string out;
+    ASSERT_EQ(run(b.done(), 6, &out), 0);
+    EXPECT_EQ(out, "xyzxyz");
+}
+
+// Several good blocks, then a reserved block type: exactly the good bytes.
+TEST(Inflate, GoodBlocksThenTypeThree) {
+    std::string a = text_data(20000), c = noise_data(3000);
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 6), Z_OK);
+    std::string out(100000, '\0');
+    z.next_out = (Bytef *)out.data();
+    z.avail_out = (uInt)out.size();
+    for (const std::string *part : {&a, &c}) {
+        z.next_in = (Bytef *)part->data();
+        z.avail_in = (uInt)part->size();
+        ASSERT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);  // ends byte-aligned
+    }
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    out += '\x07';  // final block, type 3
+    std::string got;
+    ASSERT_EQ(run(out, a.size() + c.size(), &got), 0);
+    EXPECT_EQ(got, a + c);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Font analysis, the code -> glyph map of simple fonts, the glyph-use
+// tables and the font resource list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "data/embedded.h"
+#include "font/fontinfo.h"
+#include "font/ttf.h"
+#include "reader/doc.h"
+#include "support/fixture.h"
+
+namespace {
+
+// An object-stream member: the dictionary is the entry's own bytes.
+int analyse_text(const std::string &dict, FontInfo *fi, int64_t num = 9) {
+    ObjEntry e;
+    memset(&e, 0, sizeof e);
+    e.num = num;
+    e.start = e.dict_start = e.stream_kw = e.data_start = e.data_end = e.endobj = -1;
+    e.in_objstm = 1;
+    e.data = (const unsigned char *)dict.data();
+    e.len = (int64_t)dict.size();
+    return analyse_font(nullptr, 0, &e, fi);
+}
+
+bool used(int g) { return (g_tu_used[g >> 3] >> (g & 7)) & 1; }
+int used_count() {
+    int n = 0;
+    for (int g = 0; g < 65536; g++) n += used(g);
+    return n;
+}
+
+class GlyphUse : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ttf_global_init();
+        glyph_use_clear();
+    }
+    void TearDown() override {
+        ttf_global_init();
+        glyph_use_clear();
+    }
+    FontInfo win{1, kFontSimple, kEncWinAnsi};
+    FontInfo mac{2, kFontSimple, kEncMacRoman};
+};
+
+}  // namespace
+
+TEST(AnalyseFont, Cases) {
+    struct {
+        const char *dict;
+        int is_font, kind, encoding;
+    } cases[] = {
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         1, kFontSimple, kEncWinAnsi},
+        {"<</Type/Font/Subtype/TrueType/Encoding/MacRomanEncoding>>", 1, kFontSimple,
+         kEncMacRoman},
+        {"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [4 0 R] >>", 1,
+         kFontType0, 0},
+        {"<< /Type /Font /Subtype /Type3 /Encoding << /Differences [0 /a] >> >>", 1, kFontType3,
+         0},
+        {"<< /Type /Font /Subtype /MMType1 /BaseFont /X >>", 1, kFontSimple, kEncWinAnsi},
+        {"<< /Type /Font /Subtype /TrueType /Encoding 12 0 R >>", 1, kFontSimple, kEncWinAnsi},
+        {"<< /Type /Font /Subtype /Type1 /Encoding /StandardEncoding >>", 1, kFontSimple,
+         kEncWinAnsi},
+        {"<< /Type /Font /Encoding /MacRomanEncoding >>", 1, kFontSimple, kEncMacRoman},
+        {"<< /Type /Font /Subtype /OpenType >>", 1, kFontSimple, kEncWinAnsi},
+        // No /Type: a font subtype at the top level is enough.
+        {"<< /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << >> >>", 1, kFontSimple,
+         kEncWinAnsi},
+        {"<< /Subtype /Type0 /BaseFont /X >>", 1, kFontType0, 0},
+        // Not fonts: a descriptor (a longer name), a form XObject with inline
+        // font resources, graphics states with a font entry, an image.
+        {"<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 >>", 0, 0, 0},
+        {"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F1 5 0 R >> "
+         "/ProcSet [/PDF /Text] >> /Length 4 >>",
+         0, 0, 0},
+        {"<< /Subtype /Form /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 >> >> >> >>",
+         0, 0, 0},
+        {"<< /Type /ExtGState /Font [5 0 R 12] /LW 1 >>", 0, 0, 0},
+        {"<< /Font [5 0 R 12] /LW 1 >>", 0, 0, 0},
+        {"<< /Subtype /Image /Width 1 /Height 1 >>", 0, 0, 0},
+        {"<< /Type /Fonts /Subtype /Type1 >>", 0, 0, 0},
+        {"<< /S (/Type /Font) /Subtype /Type1X >>", 0, 0, 0},
+        {"", 0, 0, 0},
+    };
+    for (auto &c : cases) {
+        FontInfo fi;
+        memset(&fi, 0x5A, sizeof fi);
+        EXPECT_EQ(analyse_text(c.dict, &fi, 17), c.is_font) << c.dict;
+        EXPECT_EQ(fi.obj, 17) << c.dict;
+        EXPECT_EQ(fi.kind, c.kind) << c.dict;
+        EXPECT_EQ(fi.encoding, c.encoding) << c.dict;
+    }
+}
+
+// Objects read from a file: the dictionary ends at the stream keyword, so the
+// bytes of a stream (a font program, a form's content) are never examined.
+TEST(AnalyseFont, FileObjectsUseTheirDictionaryRange) {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F1 4 0 R >> >> >>")
+        .obj(4, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /MacRomanEncoding >>")
+        .stream(5, "/Type /Font /Subtype /Type1", "/Length1 27")
+        .obj(6, "<< /Subtype /Type3 >>");
+    std::string path = fx::write_temp("fontinfo_range.pdf", b.finish());
+    Doc doc;
+    memset(&doc, 0, sizeof doc);
+    ASSERT_EQ(doc_load(path.c_str(), &doc), 0);
+    FontInfo fi;
+    const ObjEntry *e = doc_find(&doc, 4);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(analyse_font(doc.data, doc.len, e, &fi), 1);
+    EXPECT_EQ(fi.obj, 4);
+    EXPECT_EQ(fi.kind, kFontSimple);
+    EXPECT_EQ(fi.encoding, kEncMacRoman);
+    ASSERT_NE(e = doc_find(&doc, 5), nullptr);
+    EXPECT_EQ(analyse_font(doc.data, doc.len, e, &fi), 0);
+    ASSERT_NE(e = doc_find(&doc, 6), nullptr);
+    EXPECT_EQ(analyse_font(doc.data, doc.len, e, &fi), 1);
+    EXPECT_EQ(fi.kind, kFontType3);
+    // An entry without a dictionary.
+    ObjEntry none = *e;
+    none.dict_start = -1;
+    EXPECT_EQ(analyse_font(doc.data, doc.len, &none, &fi), 0);
+    doc_free(&doc);
+}
+
+TEST_F(GlyphUse, WinAnsiCodesMarkGlyphsAndFirstCharacter) {
+    EXPECT_EQ(code_to_gid(&win, 0x41), 36);
+    EXPECT_TRUE(used(36));
+    EXPECT_EQ(g_tu_uni[36], 0x41u);
+    EXPECT_EQ(code_to_gid(&win, 0xE9), 169);
+    EXPECT_EQ(code_to_gid(&win, 0x96), 522);
+    EXPECT_EQ(g_tu_uni[522], 0x2013u);
+    EXPECT_EQ(code_to_gid(&win, 0x80), 549);
+    // Undefined in WinAnsi: no glyph, nothing recorded.
+    for (int c : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(code_to_gid(&win, c), -1);
+    EXPECT_EQ(used_count(), 4);
+    // Space and no-break space share glyph 3; the first character stays.
+    EXPECT_EQ(code_to_gid(&win, 0x20), 3);
+    EXPECT_EQ(code_to_gid(&win, 0xA0), 3);
+    EXPECT_EQ(g_tu_uni[3], 0x20u);
+}
+
+TEST_F(GlyphUse, CharactersWithoutGlyphShowNotdef) {
+    EXPECT_EQ(code_to_gid(&win, 0x00), 0);
+    EXPECT_TRUE(used(0));
+    EXPECT_EQ(g_tu_uni[0], 0u);  // U+0000 is never recorded
+    EXPECT_EQ(code_to_gid(&win, 0x0A), 0);
+    EXPECT_EQ(g_tu_uni[0], 0x0Au);
+    EXPECT_EQ(code_to_gid(&win, 0x7F), 0);
+    EXPECT_EQ(g_tu_uni[0], 0x0Au);
+    EXPECT_EQ(used_count(), 1);
+}
+
+TEST_F(GlyphUse, MacRomanCodes) {
+    EXPECT_EQ(code_to_gid(&mac, 0x8E), 169);  // é
+    EXPECT_EQ(code_to_gid(&mac, 0xDB), 549);  // €
+    EXPECT_EQ(code_to_gid(&mac, 0xF0), 0);    // the Apple logo: not in the font
+    EXPECT_EQ(g_tu_uni[0], 0xF8FFu);
+    for (int c = 0; c < 256; c++) EXPECT_GE(code_to_gid(&mac, c), 0) << c;
+    EXPECT_EQ(code_to_gid(&mac, 256), -1);
+}
+
+TEST_F(GlyphUse, FontNotReadyGivesNotdef) {
+    g_ttf_ready = 0;
+    EXPECT_EQ(code_to_gid(&win, 0x41), 0);
+    EXPECT_EQ(code_to_gid(&win, 0x81), -1);
+    EXPECT_TRUE(used(0));
+    EXPECT_EQ(g_tu_uni[0], 0x41u);
+    EXPECT_EQ(used_count(), 1);
+}
+
+TEST_F(GlyphUse, ClearResetsBothTables) {
+    code_to_gid(&win, 0x41);
+    code_to_gid(&win, 0x42);
+    glyph_use_clear();
+    EXPECT_EQ(used_count(), 0);
+    for (int g = 0; g < 65536; g++) ASSERT_EQ(g_tu_uni[g], 0u);
+}
+
+TEST(FontResList, PushGrowsAndChecksNames) {
+    FontResList l = {nullptr, 0, 0};
+    EXPECT_EQ(fontreslist_push(&l, "F1", 5), 1);
+    EXPECT_EQ(l.cap, 16);
+    EXPECT_EQ(fontreslist_push(&l, "", 6), 0);
+    std::string n63(63, 'a'), n64(64, 'b');
+    EXPECT_EQ(fontreslist_push(&l, n63.c_str(), 7), 1);
+    EXPECT_EQ(fontreslist_push(&l, n64.c_str(), 8), 0);
+    EXPECT_EQ(l.count, 2);
+    for (int i = 0; i < 15; i++) EXPECT_EQ(fontreslist_push(&l, "X", 100 + i), 1);
+    EXPECT_EQ(l.count, 17);
+    EXPECT_EQ(l.cap, 32);
+    EXPECT_STREQ(l.items[0].name, "F1");
+    EXPECT_EQ(l.items[0].obj, 5);
+    EXPECT_EQ(l.items[1].name, n63);
+    EXPECT_EQ(l.items[1].obj, 7);
+    EXPECT_EQ(l.items[16].obj, 114);
+    free(l.items);
+}

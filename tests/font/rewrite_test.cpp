@@ -1,0 +1,311 @@
+// Content rewriting: text of simple fonts re-encoded into glyph indices of the
+// embedded font, references renumbered, everything else copied unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/embedded.h"
+#include "font/fontinfo.h"
+#include "font/rewrite.h"
+#include "font/ttf.h"
+
+namespace {
+
+using std::string;
+
+// A string literal with its NUL bytes.
+#define S(x) std::string(x, sizeof(x) - 1)
+
+bool used(int g) { return (g_tu_used[g >> 3] >> (g & 7)) & 1; }
+
+// The two bytes of a glyph index as written raw into a literal string.
+string g2(int g) { return string(1, char(g >> 8)) + char(g & 0xFF); }
+// Glyphs of ASCII text (none of whose glyph bytes needs an escape).
+string glyphs(const string &text) {
+    string s;
+    for (unsigned char ch : text) {
+        int g = ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, ch);
+        EXPECT_GE(g, 0);
+        for (int b : {g >> 8, g & 0xFF}) EXPECT_TRUE(b != '(' && b != ')' && b != '\\' && b != '\r') << ch;
+        s += g2(g);
+    }
+    return s;
+}
+string lit(const string &text) { return "(" + glyphs(text) + ")"; }
+string hexg(const string &text) {
+    static const char *d = "0123456789ABCDEF";
+    string s = "<";
+    for (unsigned char ch : text) {
+        int g = ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, ch);
+        for (int sh = 12; sh >= 0; sh -= 4) s += d[(g >> sh) & 15];
+    }
+    return s + ">";
+}
+
+class Rewrite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ttf_global_init();
+        glyph_use_clear();
+        add_res("F1", 10);  // WinAnsi simple font
+        add_res("F2", 11);  // MacRoman simple font
+        add_res("T0", 12);  // Type 0
+        add_res("T3", 13);  // Type 3
+        add_res("NI", 14);  // no FontInfo for it
+        infos = {{10, kFontSimple, kEncWinAnsi},
+                 {11, kFontSimple, kEncMacRoman},
+                 {12, kFontType0, 0},
+                 {13, kFontType3, 0}};
+        keys = {5, 7};
+        vals = {23, 0};
+    }
+    void TearDown() override { glyph_use_clear(); }
+    void add_res(const char *name, int64_t obj) {
+        FontRes r;
+        memset(&r, 0, sizeof r);
+        strcpy(r.name, name);
+        r.obj = obj;
+        res.push_back(r);
+    }
+    string run(const string &in, int64_t *len_out = nullptr) {
+        FontResList fl = {res.data(), (int32_t)res.size(), (int32_t)res.size()};
+        ObjMap map;
+        memset(&map, 0, sizeof map);
+        map.keys = keys.data();
+        map.vals = vals.data();
+        map.count = map.cap = (int64_t)keys.size();
+        int64_t len = -7;
+        unsigned char *out = rewrite_content((const unsigned char *)in.data(), (int64_t)in.size(),
+                                             &fl, infos.data(), (int32_t)infos.size(), &map, 99,
+                                             &len);
+        EXPECT_NE(out, nullptr);
+        if (!out) return "<null>";
+        EXPECT_EQ(out[len], 0);  // NUL-terminated
+        string s((const char *)out, (size_t)len);
+        free(out);
+        if (len_out) *len_out = len;
+        return s;
+    }
+    std::vector<FontRes> res;
+    std::vector<FontInfo> infos;
+    std::vector<int64_t> keys, vals;
+};
+
+}  // namespace
+
+TEST_F(Rewrite, LiteralStringInSimpleFont) {
+    string out = run("BT /F1 12 Tf 100 700 Td (Hi) Tj ET");
+    EXPECT_EQ(out, S("BT /F1 12 Tf 100 700 Td (\0+\0L) Tj ET"));
+    EXPECT_TRUE(used(43));
+    EXPECT_TRUE(used(76));
+    EXPECT_EQ(g_tu_uni[43], (uint32_t)'H');
+    EXPECT_EQ(run("BT /F1 9.5 Tf (Hi) Tj ET"), "BT /F1 9.5 Tf " + lit("Hi") + " Tj ET");
+    EXPECT_EQ(run("/F1 .5Tf (Hi) Tj"), "/F1 .5Tf " + lit("Hi") + " Tj");
+    // The string closing at the very last byte is written once.
+    EXPECT_EQ(run("/F1 1 Tf (Hi)"), "/F1 1 Tf " + lit("Hi"));
+}
+
+TEST_F(Rewrite, FontSelection) {
+    struct {
+        const char *in;
+        string out;
+    } cases[] = {
+        // Not recognised as a selection: the current font (none) stays.
+        {"/F1 -12 Tf (Hi) Tj", "/F1 -12 Tf (Hi) Tj"},
+        {"/F1 12 Tfx (Hi) Tj", "/F1 12 Tfx (Hi) Tj"},
+        {"/F1 1.2.3 Tf (Hi) Tj", "/F1 1.2.3 Tf (Hi) Tj"},
+        {"(Hi) Tj", "(Hi) Tj"},
+        // A signed size after a real selection leaves the font as it was.
+        {"/F1 12 Tf /F9 -3 Tf (Hi) Tj", "/F1 12 Tf /F9 -3 Tf " + lit("Hi") + " Tj"},
+        // Names not in the list, a prefix of a listed name, or a resource
+        // without a FontInfo clear the current font.
+        {"/F1 12 Tf /F9 12 Tf (Hi) Tj", "/F1 12 Tf /F9 12 Tf (Hi) Tj"},
+        {"/F1 12 Tf /F10 12 Tf (Hi) Tj", "/F1 12 Tf /F10 12 Tf (Hi) Tj"},
+        {"/F1 12 Tf /NI 12 Tf (Hi) Tj", "/F1 12 Tf /NI 12 Tf (Hi) Tj"},
+        // BT, ET, q and Q do not reset it.
+        {"BT /F1 12 Tf ET q BT (Hi) Tj ET Q", "BT /F1 12 Tf ET q BT " + lit("Hi") + " Tj ET Q"},
+        // Switching between the two encodings: 0x8E is Z-caron in WinAnsi, e-acute in MacRoman.
+        {"/F2 12 Tf (\x8E) Tj /F1 12 Tf (\x8E) Tj",
+         "/F2 12 Tf (" + g2(169) + ") Tj /F1 12 Tf (" +
+             g2(ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, 0x17D)) +
+             ") Tj"},
+    };
+    for (auto &c : cases) EXPECT_EQ(run(c.in), c.out) << c.in;
+}
+
+TEST_F(Rewrite, TextInArraysAndHexStrings) {
+    struct {
+        const char *in;
+        string out;
+    } cases[] = {
+        {"/F1 1 Tf [(Hi) -250 (there)] TJ", "/F1 1 Tf [" + lit("Hi") + " -250 " + lit("there") + "] TJ"},
+        {"/F1 1 Tf [<48> 5 (i) /N [(x)] 1 0 R] TJ",
+         "/F1 1 Tf [" + hexg("H") + " 5 " + lit("i") + " /N [" + lit("x") + "] 1 0 R] TJ"},
+        {"/F1 1 Tf <4869> Tj", "/F1 1 Tf " + hexg("Hi") + " Tj"},
+        {"/F1 1 Tf <48 6\n9\t> Tj", "/F1 1 Tf " + hexg("Hi") + " Tj"},
+        {"/F1 1 Tf <4a6b> Tj", "/F1 1 Tf " + hexg("Jk") + " Tj"},
+        {"/F1 1 Tf <486> Tj", "/F1 1 Tf " + hexg("H`") + " Tj"},  // odd digit: 6 -> 0x60
+        {"/F1 1 Tf <> Tj", "/F1 1 Tf <> Tj"},
+        // An array holding a string with a bracket ends at its own "]".
+        {"/F1 1 Tf [(a]) 3] TJ (b) Tj", "/F1 1 Tf [" + lit("a]") + " 3] TJ " + lit("b") + " Tj"},
+        // Unterminated strings run to the end of the content.
+        {"/F1 1 Tf (Hi", "/F1 1 Tf (" + glyphs("Hi")},
+        {"/F1 1 Tf <48", "/F1 1 Tf <" + hexg("H").substr(1, 4)},
+        {"/F1 1 Tf [(Hi", "/F1 1 Tf [(" + glyphs("Hi")},
+        {"/F1 1 Tf (H\\", "/F1 1 Tf (" + glyphs("H")},
+    };
+    for (auto &c : cases) EXPECT_EQ(run(c.in), c.out) << c.in;
+}
+
+// Type 0 text is in the font's own two-byte codes, Type 3 text in its own
+// glyph procedures: neither is touched, nor is text under no font.
+TEST_F(Rewrite, OtherFontsKeepTheirText) {
+    for (const char *sel : {"/T0 12 Tf ", "/T3 12 Tf ", "/NI 12 Tf ", ""}) {
+        string in = string(sel) + "(Hi) Tj [(a) 5 <0041>] TJ <0102> Tj";
+        EXPECT_EQ(run(in), in) << sel;
+    }
+    for (int g = 0; g < 65536; g++) ASSERT_FALSE(used(g));
+}
+
+TEST_F(Rewrite, UndefinedCodesBecomeNotdef) {
+    // 0x81 has no character in WinAnsi: glyph 0 in both bytes, so the glyphs
+    // after it keep their alignment.
+    EXPECT_EQ(run("/F1 1 Tf (\x81H) Tj"), "/F1 1 Tf (" + g2(0) + glyphs("H") + ") Tj");
+    EXPECT_TRUE(used(0));
+    EXPECT_EQ(g_tu_uni[0], 0u);
+    EXPECT_EQ(run("/F1 1 Tf (\\201) Tj <81> Tj"), "/F1 1 Tf (" + g2(0) + ") Tj <0000> Tj");
+}
+
+TEST_F(Rewrite, EscapesInLiteralStrings) {
+    struct {
+        const char *in;
+        string out_inner;  // between the parentheses
+    } cases[] = {
+        {"(a\\101b)", glyphs("aAb")},
+        {"(a\\1b)", glyphs("a") + g2(0) + glyphs("b")},  // code 1: no glyph in the font
+        {"(\\0612)", glyphs("12")},                        // at most three octal digits
+        {"(\\501)", glyphs("A")},                          // value modulo 256
+        {"(x\\qa)", glyphs("xqa")},                        // unknown escape: the backslash is ignored
+        {"(a\\\nb)", glyphs("a") + "\\\n" + glyphs("b")},  // line continuation
+        {"(a\\\r\nb)", glyphs("a") + "\\\r\n" + glyphs("b")},
+        {"(a\\\rb)", glyphs("a") + "\\\r\n" + glyphs("b")},
+        {"(\\t\\n)", g2(0) + g2(0)},
+        // Glyph bytes equal to "(", ")" or "\" are escaped: E is glyph 0x28,
+        // F 0x29, y 0x5C; "*" is glyph 13, a CR, which would read back as LF.
+        {"(EFy*)", S("\0\\(\0\\)\0\\\\\0\\r")},
+        {"(\\(\\)\\\\)", glyphs("()\\")},
+        {"(a(b)c)", glyphs("a(b)c")},
+        // An end of line inside a string is one line feed (code 10, no glyph).
+        {"(a\r\nb)", glyphs("a") + g2(0) + glyphs("b")},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(run(string("/F1 1 Tf ") + c.in + " Tj"), "/F1 1 Tf (" + c.out_inner + ") Tj")
+            << c.in;
+}
+
+// A selection or string inside a string, comment or dictionary is not one.
+TEST_F(Rewrite, StringsCommentsAndDictionariesAreSkippedWhole) {
+    struct {
+        const char *in;
+        string out;
+    } cases[] = {
+        {"(a(b)/F1 12 Tf) Tj (Hi) Tj", "(a(b)/F1 12 Tf) Tj (Hi) Tj"},
+        {"(a\\)/F1 12 Tf) Tj (Hi) Tj", "(a\\)/F1 12 Tf) Tj (Hi) Tj"},
+        {"% /F1 12 Tf (not a string\n(Hi) Tj", "% /F1 12 Tf (not a string\n(Hi) Tj"},
+        {"/F1 1 Tf % (not a string\r(Hi) Tj", "/F1 1 Tf % (not a string\r" + lit("Hi") + " Tj"},
+        {"/F1 1 Tf /Span << /ActualText (Hi) /A <48> /D << /E (x) >> >> BDC (Hi) Tj EMC",
+         "/F1 1 Tf /Span << /ActualText (Hi) /A <48> /D << /E (x) >> >> BDC " + lit("Hi") +
+             " Tj EMC"},
+        {"/F1 1 Tf /P << /S (>>) /H <41>>> BDC (i) Tj", "/F1 1 Tf /P << /S (>>) /H <41>>> BDC " + lit("i") + " Tj"},
+        {"/F1 1 Tf << /Open (x", "/F1 1 Tf << /Open (x"},
+    };
+    for (auto &c : cases) EXPECT_EQ(run(c.in), c.out) << c.in;
+}
+
+TEST_F(Rewrite, ReferencesRenumbered) {
+    struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"/X 5 0 R", "/X 23 0 R"},
+        {"5 R q", "23 0 R q"},
+        {"5\n3\nR", "23 0 R"},
+        {"5 0 RG 1 0 0 RG", "5 0 RG 1 0 0 RG"},
+        {"6 0 R", "6 0 R"},          // not carried
+        {"7 0 R", "7 0 R"},          // mapped to nothing
+        {"15 0 R", "15 0 R"},        // 5 is only a suffix of 15
+        {"[5 0 R] << /A 5 0 R >>", "[5 0 R] << /A 5 0 R >>"},
+        {"1 5 0 R", "1 23 0 R"},
+        {"5 0", "5 0"},
+        {"5 0 R", "23 0 R"},
+    };
+    for (auto &c : cases) EXPECT_EQ(run(c.in), c.out) << c.in;
+}
+
+TEST_F(Rewrite, ColourSpaceNamesStay) {
+    const char *in =
+        "/DeviceRGB cs 1 0 0 sc /DeviceCMYK CS 0 0 0 1 SC /DeviceGray cs /DeviceRGBX cs";
+    EXPECT_EQ(run(in), in);
+}
+
+// The data of an inline image is binary: nothing in it is a string, an array
+// or a reference, and its parameters (an indexed lookup string) are not text.
+TEST_F(Rewrite, InlineImageDataCopiedUnchanged) {
+    string data = S("(<[\x00\xFF 5 0 R xEIy EIx\n)");
+    string in = "BT /F1 12 Tf (A) Tj ET q BI /W 8 /H 1 /CS /G /BPC 8 ID " + data +
+                " EI Q BT (A) Tj ET";
+    string want = "BT /F1 12 Tf " + lit("A") + " Tj ET q BI /W 8 /H 1 /CS /G /BPC 8 ID " + data +
+                  " EI Q BT " + lit("A") + " Tj ET";
+    EXPECT_EQ(run(in), want);
+
+    string idx = S("/F1 1 Tf BI /W 1 /H 1 /CS [/I /RGB 1 (\x01\x02\x03\x04\x05\x06)] /BPC 8 ID \0 EI");
+    EXPECT_EQ(run(idx + " (A) Tj"), idx + " " + lit("A") + " Tj");
+    string idx2 = "/F1 1 Tf BI /CS [/I /RGB 0 <4142>] ID \n\x01\nEI";
+    EXPECT_EQ(run(idx2), idx2);
+
+    // The EI may end the content, or be followed by a delimiter.
+    EXPECT_EQ(run("/F1 1 Tf BI ID ((( EI"), "/F1 1 Tf BI ID ((( EI");
+    EXPECT_EQ(run("/F1 1 Tf BI ID (( EI(A) Tj"), "/F1 1 Tf BI ID (( EI" + lit("A") + " Tj");
+    // Without its EI the image runs to the end.
+    EXPECT_EQ(run("/F1 1 Tf BI ID (A) Tj"), "/F1 1 Tf BI ID (A) Tj");
+    // An ID after a delimiter is not recognised; its EI still ends the parameters.
+    EXPECT_EQ(run("/F1 1 Tf BI /D [0 1]ID \nzz\nEI (A) Tj"),
+              "/F1 1 Tf BI /D [0 1]ID \nzz\nEI " + lit("A") + " Tj");
+    // IDX and xID are not the operator.
+    EXPECT_EQ(run("/F1 1 Tf IDX (A) xID (A)"), "/F1 1 Tf IDX " + lit("A") + " xID " + lit("A"));
+}
+
+TEST_F(Rewrite, EmptyAndUntouchedContent) {
+    int64_t len = -1;
+    EXPECT_EQ(run("", &len), "");
+    EXPECT_EQ(len, 0);
+    string in = "q 1 0 0 1 0 0 cm /Im0 Do Q < > / /1 ] ) <";
+    EXPECT_EQ(run(in), in);
+
+    // Without font list, FontInfo array or map, text and references stay.
+    const string t = "/F1 1 Tf (Hi) Tj 5 0 R";
+    int64_t n = -1;
+    unsigned char *out =
+        rewrite_content((const unsigned char *)t.data(), (int64_t)t.size(), nullptr, nullptr, 0,
+                        nullptr, 0, &n);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(string((const char *)out, (size_t)n), t);
+    free(out);
+}
+
+// Content larger than the first output block grows the buffer.
+TEST_F(Rewrite, LargeContent) {
+    string in = "BT /F1 10 Tf\n";
+    string want = in;
+    for (int i = 0; i < 60000; i++) {
+        in += "[(Hello) -20 (World)] TJ 5 0 R\n";
+        want += "[" + lit("Hello") + " -20 " + lit("World") + "] TJ 23 0 R\n";
+    }
+    int64_t len = 0;
+    string out = run(in, &len);
+    EXPECT_GT(len, 1 << 20);
+    EXPECT_TRUE(out == want);
+}

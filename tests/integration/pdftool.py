@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Helpers of the integration run, one subcommand each:
+
+  refs FILE              every reference of FILE names an in-use object or a
+                         free entry of its cross-reference table
+  damage KIND IN OUT     a damaged copy: zeroed-xref, truncated, startxref-past-end
+  incremental IN OUT     IN (a classic-xref file) plus an incremental update
+                         that redefines the catalog and adds an info dictionary
+  fontclass              reads pdffonts output on stdin: prints "simple" when
+                         every font is a simple font with a standard encoding,
+                         "none" when there is no font, else "other"
+  field NAME             reads a pdfa report on stdin, prints one field
+  preflight KIND         reads Preflight output on stdin: prints "CODE COUNT"
+                         lines; exits 1 when an error forbidden for KIND
+                         (fixture: any; real: 1.x, 2.1.x, 7.x) is present
+"""
+import json
+import re
+import subprocess
+import sys
+
+
+def xref_entries(data):
+    """The entries of the classic cross-reference sections reachable from the
+    last startxref: {num: 'n' or 'f'} (the newest section wins)."""
+    at = data.rfind(b"startxref")
+    if at < 0:
+        raise ValueError("no startxref")
+    m = re.match(rb"startxref\s+(\d+)", data[at:])
+    off = int(m.group(1))
+    entries, seen = {}, set()
+    while off not in seen:
+        seen.add(off)
+        if not data.startswith(b"xref", off):
+            raise ValueError("startxref %d does not point at a classic table" % off)
+        pos = off + 4
+        while True:
+            m = re.compile(rb"\s*(\d+)\s+(\d+)\s*?\r?\n").match(data, pos)
+            if not m:
+                break
+            first, count = int(m.group(1)), int(m.group(2))
+            pos = m.end()
+            for i in range(count):
+                line = data[pos:pos + 20]
+                kind = line[17:18].decode()
+                if kind not in ("n", "f"):
+                    raise ValueError("bad xref entry at %d: %r" % (pos, line))
+                entries.setdefault(first + i, kind)
+                pos += 20
+        trailer = data[pos:data.find(b">>", pos) + 2]
+        prev = re.search(rb"/Prev\s+(\d+)", trailer)
+        if not prev:
+            break
+        off = int(prev.group(1))
+    return entries
+
+
+def cmd_refs(path):
+    data = open(path, "rb").read()
+    entries = xref_entries(data)
+    out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", path], capture_output=True)
+    if out.returncode not in (0, 3):
+        print("qpdf --json failed: %s" % out.stderr.decode(errors="replace")[:300])
+        return 1
+    objs = json.loads(out.stdout)["qpdf"][1]
+    present = set()
+    for key in objs:
+        m = re.match(r"obj:(\d+) (\d+) R$", key)
+        if m:
+            present.add(int(m.group(1)))
+    ref = re.compile(r"^(\d+) (\d+) R$")
+    bad = []
+
+    def walk(v, where):
+        if isinstance(v, str):
+            m = ref.match(v)
+            if m:
+                n = int(m.group(1))
+                kind = entries.get(n)
+                if kind == "f":
+                    return
+                if kind != "n" or n not in present:
+                    bad.append("%s -> %s" % (where, v))
+        elif isinstance(v, list):
+            for x in v:
+                walk(x, where)
+        elif isinstance(v, dict):
+            for x in v.values():
+                walk(x, where)
+
+    for key, val in objs.items():
+        walk(val, key)
+    count = sum(1 for k in entries.values() if k == "n")
+    if bad:
+        print("%d dangling references (of %d objects), e.g. %s" % (len(bad), count, "; ".join(bad[:5])))
+        return 1
+    print("references ok (%d objects)" % count)
+    return 0
+
+
+def cmd_damage(kind, src, dst):
+    data = bytearray(open(src, "rb").read())
+    if kind == "truncated":
+        data = data[: len(data) // 2]
+    elif kind == "startxref-past-end":
+        at = data.rfind(b"startxref")
+        m = re.match(rb"startxref\s+(\d+)", bytes(data[at:]))
+        data[at + m.start(1): at + m.end(1)] = str(len(data) + 100000).encode()
+    elif kind == "zeroed-xref":
+        at = data.rfind(b"startxref")
+        m = re.match(rb"startxref\s+(\d+)", bytes(data[at:]))
+        off = int(m.group(1))
+        # Everything from the cross-reference section (table or stream
+        # object) up to the last startxref becomes zero bytes.
+        off = min(off, at)
+        for i in range(off, at):
+            data[i] = 0
+    else:
+        raise SystemExit("unknown damage " + kind)
+    open(dst, "wb").write(data)
+    return 0
+
+
+def cmd_incremental(src, dst):
+    data = open(src, "rb").read()
+    trailer = subprocess.run(["qpdf", "--show-object=trailer", src], capture_output=True,
+                             text=True, check=True).stdout
+    root = int(re.search(r"/Root (\d+) 0 R", trailer).group(1))
+    size = int(re.search(r"/Size (\d+)", trailer).group(1))
+    catalog = subprocess.run(["qpdf", "--show-object=%d" % root, src], capture_output=True,
+                             text=True, check=True).stdout.strip()
+    if not catalog.startswith("<<") or not catalog.endswith(">>"):
+        raise SystemExit("unexpected catalog text")
+    new_catalog = catalog[:-2] + " /PageMode /UseNone >>"
+    prev = int(re.search(rb"startxref\s+(\d+)", data[data.rfind(b"startxref"):]).group(1))
+    out = bytearray(data)
+    if not out.endswith(b"\n"):
+        out += b"\n"
+    off_cat = len(out)
+    out += b"%d 0 obj\n%s\nendobj\n" % (root, new_catalog.encode("latin-1"))
+    off_info = len(out)
+    out += b"%d 0 obj\n<< /Title (incremental update) /Producer (integration) >>\nendobj\n" % size
+    xref = len(out)
+    out += b"xref\n0 1\n0000000000 65535 f \n%d 1\n%010d 00000 n \n%d 1\n%010d 00000 n \n" % (
+        root, off_cat, size, off_info)
+    out += b"trailer\n<< /Size %d /Root %d 0 R /Info %d 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (
+        size + 1, root, size, prev, xref)
+    open(dst, "wb").write(out)
+    return 0
+
+
+def cmd_fontclass():
+    lines = sys.stdin.read().splitlines()[2:]
+    if not lines:
+        print("none")
+        return 0
+    simple = True
+    for line in lines:
+        # Columns: name, type (may hold a space), encoding, emb, sub, uni, num, gen.
+        m = re.match(r"^(.*?)\s+(Type 1C|Type 1|Type 3|TrueType|CID \S+|Type 0\S*)\s+(\S+)\s+(yes|no)",
+                     line)
+        if not m:
+            simple = False
+            continue
+        ftype, enc = m.group(2), m.group(3)
+        if ftype not in ("Type 1", "Type 1C", "TrueType") or enc not in ("WinAnsi", "MacRoman", "Standard"):
+            simple = False
+    print("simple" if simple else "other")
+    return 0
+
+
+def cmd_field(name):
+    try:
+        d = json.loads(sys.stdin.buffer.read().decode("utf-8"))
+    except ValueError as e:
+        print("INVALID-JSON: %s" % e)
+        return 1
+    v = d.get(name, "")
+    print(json.dumps(v) if isinstance(v, bool) else v)
+    return 0
+
+
+def cmd_preflight(kind):
+    counts = {}
+    for line in sys.stdin.read().splitlines():
+        m = re.match(r"^(\d+(?:\.\d+)+) : ", line)
+        if m:
+            counts[m.group(1)] = counts.get(m.group(1), 0) + 1
+    forbidden = []
+    for code in counts:
+        if kind == "fixture" or code.startswith("1.") or code.startswith("2.1.") or code == "2.1" \
+                or code.startswith("7."):
+            forbidden.append(code)
+    for code in sorted(counts):
+        print("%s %d" % (code, counts[code]))
+    return 1 if forbidden else 0
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__)
+        return 2
+    cmd = argv[1]
+    if cmd == "refs":
+        return cmd_refs(argv[2])
+    if cmd == "damage":
+        return cmd_damage(argv[2], argv[3], argv[4])
+    if cmd == "incremental":
+        return cmd_incremental(argv[2], argv[3])
+    if cmd == "fontclass":
+        return cmd_fontclass()
+    if cmd == "field":
+        return cmd_field(argv[2])
+    if cmd == "preflight":
+        return cmd_preflight(argv[2])
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

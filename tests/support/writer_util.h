@@ -1,0 +1,145 @@
+// Reading back the files the writer produces: the cross-reference table, the
+// trailer, each object's text, and every indirect reference outside stream
+// data. Independent of the library's own scanner.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wu {
+
+struct OutFile {
+    std::string bytes;
+    int64_t xref = -1;       // offset of the keyword xref
+    int64_t startxref = -1;  // the value after startxref
+    int64_t size = -1;       // /Size
+    std::vector<int64_t> offsets;  // per object number, -1 for a free entry
+    std::string trailer;
+    std::string error;  // first structural problem found, empty when none
+};
+
+inline OutFile parse_out(const std::string &b) {
+    OutFile f;
+    f.bytes = b;
+    size_t x = b.rfind("\nxref\n");
+    if (x == std::string::npos) {
+        f.error = "no xref";
+        return f;
+    }
+    f.xref = (int64_t)x + 1;
+    size_t p = x + 6;
+    long first = 0, count = 0;
+    if (sscanf(b.c_str() + p, "%ld %ld", &first, &count) != 2 || first != 0) {
+        f.error = "bad subsection";
+        return f;
+    }
+    p = b.find('\n', p) + 1;
+    for (long k = 0; k < count; k++, p += 20) {
+        if (p + 20 > b.size()) {
+            f.error = "table cut off";
+            return f;
+        }
+        std::string e = b.substr(p, 20);
+        if (e.size() != 20 || e[18] != '\r' && e[18] != ' ' ) {
+            f.error = "bad entry " + std::to_string(k);
+            return f;
+        }
+        if (e[17] == 'n') f.offsets.push_back(std::stoll(e.substr(0, 10)));
+        else f.offsets.push_back(-1);
+    }
+    size_t t = b.find("trailer\n", p);
+    if (t != p) {
+        f.error = "no trailer after table";
+        return f;
+    }
+    size_t sx = b.find("startxref", t);
+    f.trailer = b.substr(t, sx - t);
+    f.startxref = std::stoll(b.substr(sx + 9));
+    size_t s = f.trailer.find("/Size ");
+    if (s != std::string::npos) f.size = std::stoll(f.trailer.substr(s + 6));
+    if (f.size != count) f.error = "/Size differs from the table";
+    if (f.startxref != f.xref) f.error = "startxref does not point at xref";
+    for (size_t k = 1; k < f.offsets.size() && f.error.empty(); k++) {
+        if (f.offsets[k] < 0) continue;
+        std::string head = std::to_string(k) + " 0 obj\n";
+        if (b.compare((size_t)f.offsets[k], head.size(), head) != 0)
+            f.error = "entry " + std::to_string(k) + " does not point at its header";
+    }
+    return f;
+}
+
+// The text of object k from its header to its endobj (stream data included).
+inline std::string obj(const OutFile &f, int64_t k) {
+    if (k <= 0 || k >= (int64_t)f.offsets.size() || f.offsets[k] < 0) return "";
+    size_t a = (size_t)f.offsets[k];
+    size_t e = f.bytes.find("endobj\n", a);
+    return f.bytes.substr(a, e + 7 - a);
+}
+
+// The object's text without its stream data.
+inline std::string dict(const OutFile &f, int64_t k) {
+    std::string t = obj(f, k);
+    size_t s = t.find("stream\n");
+    size_t h = t.find(" 0 obj\n");
+    if (s != std::string::npos && (s == 0 || t.compare(s - 3, 3, "end") != 0)) t = t.substr(0, s);
+    return h == std::string::npos ? t : t.substr(h + 7);
+}
+
+// The stream data of object k (between "stream\n" and "\nendstream").
+inline std::string data(const OutFile &f, int64_t k) {
+    std::string t = obj(f, k);
+    size_t s = t.find("stream\n");
+    size_t e = t.rfind("\nendstream");
+    if (s == std::string::npos || e == std::string::npos || e < s + 7) return "";
+    return t.substr(s + 7, e - s - 7);
+}
+
+// Every "N G R" in s (parts separated by PDF white space).
+inline std::vector<int64_t> refs(const std::string &s) {
+    std::vector<int64_t> r;
+    auto ws = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; };
+    auto dig = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    while (i < s.size()) {
+        if (!dig(s[i]) || (i > 0 && (dig(s[i - 1]) || isalpha((unsigned char)s[i - 1])))) {
+            i++;
+            continue;
+        }
+        size_t j = i;
+        while (j < s.size() && dig(s[j])) j++;
+        size_t k = j;
+        while (k < s.size() && ws(s[k])) k++;
+        size_t g = k;
+        while (k < s.size() && dig(s[k])) k++;
+        if (k == g) {
+            i = j;
+            continue;
+        }
+        while (k < s.size() && ws(s[k])) k++;
+        if (k < s.size() && s[k] == 'R' && (k + 1 == s.size() || !isalnum((unsigned char)s[k + 1]))) {
+            r.push_back(std::stoll(s.substr(i, j - i)));
+            i = k + 1;
+        } else {
+            i = j;
+        }
+    }
+    return r;
+}
+
+// Every reference of every in-use object (outside stream data) and of the
+// trailer names a number below /Size; returns the first offender's
+// description, or "" when all are fine.
+inline std::string check_refs(const OutFile &f) {
+    for (size_t k = 1; k < f.offsets.size(); k++) {
+        if (f.offsets[k] < 0) continue;
+        for (int64_t r : refs(dict(f, (int64_t)k)))
+            if (r <= 0 || r >= f.size)
+                return "object " + std::to_string(k) + " names " + std::to_string(r);
+    }
+    for (int64_t r : refs(f.trailer))
+        if (r <= 0 || r >= f.size || f.offsets[r] < 0) return "trailer names " + std::to_string(r);
+    return "";
+}
+
+}  // namespace wu
