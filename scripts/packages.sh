@@ -9,7 +9,7 @@
 PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
-  librsvg2-bin ca-certificates)
+  librsvg2-bin)
 
 pdfa_missing_packages() {
   local p missing=()

@@ -13,13 +13,13 @@ jobs=$(nproc)
 start=$SECONDS
 
 echo "== build (RelWithDebInfo) in build/"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFA_SANITIZE=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFA_SANITIZE=OFF -DPDFA_TESTS=ON
 cmake --build build -j"$jobs"
 echo "== tests"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFA_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFA_SANITIZE=ON -DPDFA_TESTS=ON
 cmake --build build-asan -j"$jobs"
 # Any sanitizer report ends the program with a failure (UBSan findings are
 # made fatal by -fno-sanitize-recover at compile time).

@@ -55,7 +55,7 @@ void objscan_scan(Doc *doc) {
             if (!hit) break;
             p = (const unsigned char *)hit - d;
         }
-        if (!kw_at(d, p, len, "obj")) continue;
+        if (d[p + 1] != 'b' || d[p + 2] != 'j' || !kw_at(d, p, len, "obj")) continue;
         // Backwards: spaces, generation digits, spaces, object digits, and
         // before them the start of the file or a byte that is no letter/digit.
         int64_t q = p - 1;

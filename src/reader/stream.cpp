@@ -187,13 +187,13 @@ void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int
                 if (r < to && b[r] == 'R') q = r + 1;
             }
             i = q;
+        } else if (b[i] == '<') {  // a hex string: no parameters
+            while (i < to && b[i] != '>') i++;
+            if (i < to) i++;
         } else {
-            // null, or anything else that is no dictionary
-            while (i < to && !is_pdf_ws(b[i]) && b[i] != ']' && b[i] != '<' && b[i] != '/') i++;
-            if (i < to && b[i] == '/') {
-                i++;
-                while (i < to && !is_pdf_ws(b[i]) && !is_delim(b[i])) i++;
-            }
+            // null, a name, or anything else that is no dictionary: one token
+            i++;
+            while (i < to && !is_pdf_ws(b[i]) && !is_delim(b[i])) i++;
         }
         k++;
         i = skip_ws(b, i, to);

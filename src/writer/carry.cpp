@@ -375,7 +375,7 @@ static int64_t int_object(const Doc *doc, int64_t n) {
 
 // The stream dictionary [from, to) of the file, with /Length made to say the
 // data length that the loader found: a damaged input whose /Length is wrong
-// (or missing) would otherwise be copied into a stream that no reader can
+// would otherwise be copied into a stream that no reader can
 // delimit. Returns 0 when no change is needed, 1 with a new block otherwise,
 // -1 when memory runs out.
 static int fixed_stream_dict(const Doc *doc, const ObjEntry *e, unsigned char **out,
@@ -386,30 +386,27 @@ static int fixed_stream_dict(const Doc *doc, const ObjEntry *e, unsigned char **
     int64_t a, b;  // the bytes [a, b) are replaced by the new value
     char num[40];
     int nl;
+    // The loader indexes no stream without a usable /Length, so there is one.
     int64_t k = find_name_top(t, to, from, to, "Length");
-    if (k < 0) {
-        a = b = from + 2;  // a new entry right after "<<"
-        nl = snprintf(num, sizeof num, " /Length %ld", (long)want);
+    if (k < 0) return 0;
+    int64_t v = skip_ws(t, k + 7, to);
+    int64_t ref, end;
+    if (v < to && is_digit_c(t[v]) && ref_at(t, to, v, &ref, &end) == 1) {
+        if (int_object(doc, ref) == want) return 0;
+        b = end;
+    } else if (v < to && (is_digit_c(t[v]) || t[v] == '-')) {
+        int64_t p = v;
+        int64_t have = parse_int_at(t, to, &p);
+        if (have == want && t[v] != '-') return 0;
+        b = p > v ? p : v + 1;
+    } else if (v < to && is_alnum_c(t[v])) {  // a keyword such as null
+        b = v;
+        while (b < to && is_alnum_c(t[b])) b++;
     } else {
-        int64_t v = skip_ws(t, k + 7, to);
-        int64_t ref, end;
-        if (v < to && is_digit_c(t[v]) && ref_at(t, to, v, &ref, &end) == 1) {
-            if (int_object(doc, ref) == want) return 0;
-            b = end;
-        } else if (v < to && (is_digit_c(t[v]) || t[v] == '-')) {
-            int64_t p = v;
-            int64_t have = parse_int_at(t, to, &p);
-            if (have == want && t[v] != '-') return 0;
-            b = p > v ? p : v + 1;
-        } else if (v < to && is_alnum_c(t[v])) {  // a keyword such as null
-            b = v;
-            while (b < to && is_alnum_c(t[b])) b++;
-        } else {
-            return 0;  // a value of another type: left as it is
-        }
-        a = v;
-        nl = snprintf(num, sizeof num, "%ld", (long)want);
+        return 0;  // a value of another type: left as it is
     }
+    a = v;
+    nl = snprintf(num, sizeof num, "%ld", (long)want);
     int64_t len = (a - from) + nl + (to - b);
     unsigned char *s = (unsigned char *)malloc((size_t)len + 1);
     if (!s) return -1;

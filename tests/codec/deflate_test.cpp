@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <queue>
 #include <random>
@@ -256,16 +258,28 @@ Bytes text_bytes(size_t n) {
     return v;
 }
 
-// Bytes drawn with probability halving from one value to the next.
-Bytes skewed_bytes(size_t n, uint32_t seed) {
+// Bytes whose values have probabilities 2^-L, L spread around 8 (a rough
+// normal law of the given width), each value drawn independently: their
+// optimal codes are deep, and the lengths of those codes are uneven.
+// Only std::mt19937, whose output the standard fixes, so the bytes are the
+// same everywhere.
+Bytes spread_bytes(size_t n, uint32_t seed, double spread) {
     std::mt19937 g(seed);
-    Bytes v(n);
-    for (auto &c : v) {
-        int k = 0;
-        while (k < 40 && (g() & 1)) k++;
-        c = (unsigned char)(k * 5);
+    auto unit = [&g] { return (g() >> 8) * (1.0 / 16777216.0); };
+    std::vector<double> cum(256);
+    double sum = 0;
+    for (int v = 0; v < 256; v++) {
+        double z = -6;
+        for (int k = 0; k < 12; k++) z += unit();
+        sum += std::pow(2.0, -(8 + spread * z));
+        cum[v] = sum;
     }
-    return v;
+    Bytes out(n);
+    for (auto &c : out) {
+        double u = unit() * sum;
+        c = (unsigned char)(std::lower_bound(cum.begin(), cum.end(), u) - cum.begin());
+    }
+    return out;
 }
 
 // The deepest code that an optimal (unlimited) Huffman code for these
@@ -356,7 +370,7 @@ TEST(Deflate, RoundTripsManyInputs) {
         {"one block repeated: no match across blocks", two_blocks_same},
         {"3 MB random", random_bytes(3u << 20, 4)},
         {"2 MB text", text_bytes(2u << 20)},
-        {"1 MB skewed", skewed_bytes(1u << 20, 5)},
+        {"1 MB skewed", spread_bytes(1u << 20, 5, 2.5)},
         {"runs of every length", runs},
         {"all zero 300,000", Bytes(300000, 0)},
     };
@@ -477,33 +491,38 @@ TEST(Deflate, WindowReachesBack32767) {
 }
 
 // Frequencies skewed so far that an optimal code would be deeper than the
-// format allows: the encoder limits the lengths and keeps the codes complete.
+// format allows: the encoder limits the lengths (checked by check_stream)
+// and keeps every code complete (checked by the parser).
 TEST(Deflate, LimitsCodeLengths) {
-    bool lit_limited = false, cl_limited = false;
-    for (const Bytes &in : {skewed_bytes(65536, 21), skewed_bytes(1u << 20, 22)}) {
-        Bytes z = deflate_ok(in);
-        check_stream(in, z);
-        Parsed p = parse_zlib(z);
-        ASSERT_TRUE(p.ok) << p.why;
-        for (const Block &b : p.blocks) {
-            std::vector<uint64_t> lf(286, 0), cf(19, 0);
-            for (const Sym &s : b.syms) {
-                if (!s.len) {
-                    lf[s.dist]++;
-                    continue;
+    int lit_depth = 0, cl_depth = 0;
+    for (int seed = 1; seed <= 3; seed++) {
+        for (double spread : {1.0, 2.5}) {
+            Bytes in = spread_bytes(4 * 65536, (uint32_t)seed, spread);
+            Bytes z = deflate_ok(in);
+            check_stream(in, z);
+            Parsed p = parse_zlib(z);
+            ASSERT_TRUE(p.ok) << p.why;
+            for (const Block &b : p.blocks) {
+                std::vector<uint64_t> lf(286, 0), cf(19, 0);
+                for (const Sym &s : b.syms) {
+                    if (!s.len) {
+                        lf[s.dist]++;
+                        continue;
+                    }
+                    int k = 28;
+                    while (kLenBase[k] > s.len) k--;
+                    lf[257 + k]++;
                 }
-                int k = 28;
-                while (kLenBase[k] > s.len) k--;
-                lf[257 + k]++;
+                lf[256]++;
+                for (int s : b.cl_syms) cf[s]++;
+                lit_depth = std::max(lit_depth, huffman_depth(lf));
+                cl_depth = std::max(cl_depth, huffman_depth(cf));
             }
-            lf[256]++;
-            for (int s : b.cl_syms) cf[s]++;
-            if (huffman_depth(lf) > 15) lit_limited = true;
-            if (huffman_depth(cf) > 7) cl_limited = true;
         }
     }
-    EXPECT_TRUE(lit_limited) << "the inputs no longer need length limiting";
-    (void)cl_limited;
+    // The inputs must still need the limiting, or this test shows nothing.
+    EXPECT_GT(lit_depth, 15);
+    EXPECT_GT(cl_depth, 7);
 }
 
 }  // namespace

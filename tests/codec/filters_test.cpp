@@ -278,3 +278,43 @@ TEST(Filters, PredictorParameterRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged input never makes a decoder write outside its destination or
+// report more than it holds (the sanitizer build checks the first).
+TEST(Filters, DamagedInputStaysInBounds) {
+    const std::string t = text(4000);
+    const struct {
+        Decoder f;
+        std::string enc;
+    } cases[] = {
+        {flate, fx::zlib_compress(t)},      {flate, fx::zlib_compress(noise(3000), 0)},
+        {ahx_decode, fxf::ahx_encode(t)},   {a85_decode, fxf::a85_encode(t)},
+        {rl_decode, fxf::rl_encode(t)},     {lzw1, fxf::lzw_encode(t)},
+        {lzw0, fxf::lzw_encode(noise(3000), 0)},
+    };
+    uint32_t x = 12345;
+    auto rnd = [&]() { return x = x * 1103515245u + 12345u, x >> 8; };
+    for (const auto &c : cases) {
+        for (int round = 0; round < 300; round++) {
+            std::string in = c.enc;
+            int flips = 1 + (int)(rnd() % 4);
+            for (int k = 0; k < flips; k++) in[2 + rnd() % (in.size() - 2)] ^= (char)(1 + rnd() % 255);
+            if (round % 3 == 0) in.resize(rnd() % in.size());
+            uint64_t cap = round % 2 ? t.size() : rnd() % (t.size() + 1);
+            std::vector<unsigned char> dst(cap ? cap : 1);
+            uint64_t produced = 0;
+            int r = c.f((const unsigned char *)in.data(), in.size(), dst.data(), cap, &produced);
+            ASSERT_TRUE(r == 0 || r == -1);
+            ASSERT_LE(produced, cap);
+            PredictorParams pp = pred(round % 2 ? 2 : 10 + round % 6, 1 + round % 4,
+                                      round % 5 == 0 ? 16 : 1 << (round % 4), 1 + round % 13);
+            uint64_t before = produced;
+            predictor_undo(dst.data(), &produced, &pp);
+            ASSERT_LE(produced, before);
+        }
+    }
+}
+
+}  // namespace

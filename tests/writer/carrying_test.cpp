@@ -1,0 +1,207 @@
+// Complete carrying: every object the pages' resources need reaches the
+// output, under the numbers the layout gives it, and no reference of the
+// output names an object it did not name in the input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pdfa.h"
+#include "support/fixture.h"
+#include "support/writer_util.h"
+
+namespace {
+
+struct Converted {
+    int rc = 0;
+    std::string err, path;
+    wu::OutFile f;
+};
+
+Converted convert_keep(const std::string &name, const std::string &pdf) {
+    Converted c;
+    std::string in = fx::write_temp(name + ".pdf", pdf);
+    c.path = fx::temp_dir() + "/" + name + "-out.pdf";
+    c.rc = pdfa_convert_2b(in.c_str(), c.path.c_str());
+    c.err = pdfa_last_error();
+    if (c.rc) {
+        c.f = wu::parse_out(fx::read_file(c.path));
+        EXPECT_EQ(c.f.error, "");
+        EXPECT_EQ(wu::check_refs(c.f), "");
+    }
+    return c;
+}
+
+// qpdf and pdftoppm, when installed, accept the file and render every page.
+void check_with_tools(const Converted &c, int pages) {
+    if (fx::have_tool("qpdf")) {
+        std::string out;
+        int st = fx::run("qpdf --check '" + c.path + "' 2>&1", &out);
+        EXPECT_EQ(st, 0) << out;
+        EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
+        fx::run("qpdf --show-npages '" + c.path + "'", &out);
+        EXPECT_EQ(out, std::to_string(pages) + "\n");
+    }
+    if (fx::have_tool("pdftoppm")) {
+        std::string out;
+        int st = fx::run("pdftoppm -r 10 '" + c.path + "' '" + c.path + "-png' 2>&1", &out);
+        EXPECT_EQ(st, 0) << out;
+        EXPECT_EQ(out, "") << out;
+        for (int p = 1; p <= pages; p++) {
+            std::string ppm = c.path + "-png-" + std::to_string(p) + ".ppm";
+            EXPECT_TRUE(fx::file_exists(ppm)) << ppm;
+            unlink(ppm.c_str());
+        }
+    }
+}
+
+bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// Two pages. Page 1 names a simple font, a Type 3 font with a glyph
+// procedure, a Type 0 font with its descendant, an image with a soft mask and
+// an indirect /Length, a form with its own resources and fonts, and a
+// graphics state that names a page, the catalog, the page tree and a missing
+// object. Page 2 names a form that uses the same image and the simple font.
+std::string rich_doc() {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R 20 0 R] /Count 2 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
+             "/Font << /F1 5 0 R /T3 30 0 R /C0 40 0 R >> /XObject << /Im1 6 0 R /Fm1 8 0 R >> "
+             "/ExtGState << /G1 50 0 R >> >> >>");
+    b.stream(4, "/G1 gs BT /F1 12 Tf 10 150 Td (Hi) Tj /T3 12 Tf (a) Tj ET "
+                "q 50 0 0 50 10 10 cm /Im1 Do Q /Fm1 Do");
+    b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::string rgb = fx::zlib_compress(std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
+    b.raw("6 0 obj\n<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+          "/BitsPerComponent 8 /Filter /FlateDecode /SMask 7 0 R /Length 10 0 R >>\nstream\n" +
+          rgb + "\nendstream\nendobj\n");
+    b.stream(7, "\x80\x80\x80\x80", "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8");
+    b.stream(8, "BT /FF 10 Tf 10 100 Td (form) Tj ET",
+             "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /FF 11 0 R /F1 5 0 R >> >>");
+    b.obj(10, std::to_string(rgb.size()));
+    b.obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 /FontDescriptor 12 0 R >>");
+    b.obj(12, "<< /Type /FontDescriptor /FontName /Courier /Flags 33 /FontBBox [0 -200 600 800] /ItalicAngle 0 "
+              "/Ascent 800 /Descent -200 /CapHeight 600 /StemV 80 >>");
+    b.obj(20, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 21 0 R "
+              "/Resources << /XObject << /Fm2 60 0 R >> >> >>");
+    b.stream(21, "/Fm2 Do");
+    b.obj(30, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000] "
+              "/CharProcs << /a 31 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+              "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << >> >>");
+    b.stream(31, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+    b.obj(40, "<< /Type /Font /Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts [41 0 R] >>");
+    b.obj(41, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dummy /CIDSystemInfo << /Registry (Adobe) "
+              "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 42 0 R /DW 1000 >>");
+    b.obj(42, "<< /Type /FontDescriptor /FontName /Dummy /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+              "/Ascent 1000 /Descent 0 /CapHeight 1000 /StemV 80 >>");
+    b.obj(50, "<< /Type /ExtGState /CA 1 /QvPage 20 0 R /QvCat 1 0 R /QvTree 2 0 R /QvGone 99 0 R >>");
+    b.stream(60, "q 20 0 0 20 100 100 cm /I Do Q BT /F1 9 Tf 10 10 Td (two) Tj ET",
+             "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /I 6 0 R >> "
+             "/Font << /F1 5 0 R >> >>");
+    return b.finish();
+}
+
+TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
+    Converted c = convert_keep("rich", rich_doc());
+    ASSERT_EQ(c.rc, 1) << c.err;
+    const wu::OutFile &f = c.f;
+    // N = 2: F = 9, C = 20. Collected: 5 (font -> F, slot 20 free), 30 -> 21,
+    // 40 -> 22, 6 -> 23, 8 -> 24, 50 -> 25, 60 -> 26. Then discovered in
+    // order: 31 -> 27, 41 -> 28, 7 -> 29, 10 -> 30, 11 -> 31, 42 -> 32, 12 -> 33.
+    EXPECT_EQ(f.size, 34);
+    EXPECT_LT(f.offsets[20], 0);
+    EXPECT_TRUE(has(wu::dict(f, 4), "/Font << /F1 9 0 R /T3 21 0 R /C0 22 0 R >> /XObject << /Im1 23 0 R "
+                                    "/Fm1 24 0 R >> /ExtGState << /G1 25 0 R >>"));
+    EXPECT_TRUE(has(wu::dict(f, 7), "/XObject << /Fm2 26 0 R >>"));
+    // Type 3 font with its glyph procedure, Type 0 font with its descendant.
+    EXPECT_TRUE(has(wu::dict(f, 21), "/CharProcs << /a 27 0 R >>"));
+    EXPECT_EQ(wu::data(f, 27), "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+    EXPECT_TRUE(has(wu::dict(f, 22), "/Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts [28 0 R]"));
+    EXPECT_TRUE(has(wu::dict(f, 28), "/FontDescriptor 32 0 R"));
+    EXPECT_TRUE(has(wu::dict(f, 32), "/Type /FontDescriptor /FontName /Dummy"));
+    // The image keeps its compressed bytes; soft mask and length follow it.
+    EXPECT_TRUE(has(wu::dict(f, 23), "/Filter /FlateDecode /SMask 29 0 R /Length 30 0 R"));
+    EXPECT_EQ(fx::zlib_uncompress(wu::data(f, 23)), std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
+    EXPECT_TRUE(has(wu::dict(f, 29), "/ColorSpace /DeviceGray"));
+    EXPECT_EQ(wu::dict(f, 30), std::to_string(wu::data(f, 23).size()) + "\nendobj\n");
+    // The form keeps its own font (its content is copied unchanged); the
+    // font the pages name is redirected everywhere.
+    EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 31 0 R /F1 9 0 R >> >>"));
+    EXPECT_EQ(wu::data(f, 24), "BT /FF 10 Tf 10 100 Td (form) Tj ET");
+    EXPECT_TRUE(has(wu::dict(f, 31), "/BaseFont /Courier /FirstChar 32 /LastChar 126 /FontDescriptor 33 0 R"));
+    // A page maps to its new page; catalog, page tree and a missing object
+    // read as null through the free slot.
+    EXPECT_TRUE(has(wu::dict(f, 25), "/QvPage 6 0 R /QvCat 20 0 R /QvTree 20 0 R /QvGone 20 0 R"));
+    EXPECT_TRUE(has(wu::dict(f, 26), "/Resources << /XObject << /I 23 0 R >> /Font << /F1 9 0 R >> >>"));
+    // The page tree is never carried.
+    for (int64_t k = 3; k < f.size; k++) {
+        EXPECT_FALSE(has(wu::dict(f, k), "/Type /Catalog")) << k;
+        EXPECT_FALSE(has(wu::dict(f, k), "/Type /Pages")) << k;
+    }
+    check_with_tools(c, 2);
+    if (fx::have_tool("pdftotext")) {
+        std::string text;
+        fx::run("pdftotext '" + c.path + "' - 2>/dev/null", &text);
+        EXPECT_TRUE(has(text, "Hi")) << text;
+        EXPECT_TRUE(has(text, "form")) << text;
+    }
+}
+
+TEST(CompleteCarrying, MoreThan512ObjectsAndTheirReferences) {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string gs;
+    for (int k = 0; k < 600; k++) gs += " /G" + std::to_string(k) + " " + std::to_string(100 + k) + " 0 R";
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState <<" + gs + " >> >> >>");
+    b.stream(4, "/G599 gs 0 0 m 10 10 l S");
+    for (int k = 0; k < 600; k++) {
+        b.obj(100 + k, "<< /Type /ExtGState /LW " + std::to_string(k) + " /QvNext " + std::to_string(1000 + k) + " 0 R >>");
+        b.obj(1000 + k, "<< /QvTag " + std::to_string(k) + " >>");
+    }
+    Converted c = convert_keep("many", b.finish());
+    ASSERT_EQ(c.rc, 1) << c.err;
+    const int64_t C = 3 + 3 + 11;
+    EXPECT_EQ(c.f.size, C + 1200);
+    for (int k : {0, 511, 512, 599}) {
+        EXPECT_EQ(wu::dict(c.f, C + k), "<< /Type /ExtGState /LW " + std::to_string(k) + " /QvNext " +
+                                            std::to_string(C + 600 + k) + " 0 R >>\nendobj\n");
+        EXPECT_EQ(wu::dict(c.f, C + 600 + k), "<< /QvTag " + std::to_string(k) + " >>\nendobj\n");
+    }
+    check_with_tools(c, 1);
+}
+
+TEST(CompleteCarrying, StreamLengthsAreTheDataLength) {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /A 5 0 R /B 6 0 R "
+             "/C 7 0 R /D 8 0 R >> >> >>");
+    b.stream(4, "/A Do /C Do /D Do");
+    const std::string form = "0 0 m 100 100 l S";
+    const std::string head = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] ";
+    b.raw("5 0 obj\n" + head + "/Length 999 >>\nstream\n" + form + "\nendstream\nendobj\n");  // too long
+    b.raw("6 0 obj\n" + head + ">>\nstream\n" + form + "\nendstream\nendobj\n");              // missing: not indexed
+    b.raw("7 0 obj\n" + head + "/Length 9 0 R >>\nstream\n" + form + "\nendstream\nendobj\n");  // indirect, wrong
+    b.raw("8 0 obj\n" + head + "/Length 10 0 R >>\nstream\n" + form + "\nendstream\nendobj\n");  // indirect, right
+    b.obj(9, "3");
+    b.obj(10, std::to_string(form.size()));
+    Converted c = convert_keep("lengths", b.finish());
+    ASSERT_EQ(c.rc, 1) << c.err;
+    const int64_t C = 17;
+    std::string n = std::to_string(form.size());
+    EXPECT_EQ(wu::dict(c.f, C), head + "/Length " + n + " >>\n");
+    // A stream without /Length is not indexed: its reference reads as null.
+    EXPECT_LT(c.f.offsets[C + 1], 0);
+    EXPECT_TRUE(has(wu::dict(c.f, 4), "/B " + std::to_string(C + 1) + " 0 R"));
+    EXPECT_EQ(wu::dict(c.f, C + 2), head + "/Length " + n + " >>\n");
+    EXPECT_EQ(wu::dict(c.f, C + 3), head + "/Length " + std::to_string(C + 4) + " 0 R >>\n");
+    EXPECT_EQ(wu::dict(c.f, C + 4), n + "\nendobj\n");
+    EXPECT_EQ(c.f.size, C + 5);  // the wrong length object is no longer named
+    for (int k : {0, 2, 3}) EXPECT_EQ(wu::data(c.f, C + k), form) << k;
+    check_with_tools(c, 1);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The conversion driver and page wrapping, checked on the files they write:
+// layout and numbering, cross-reference table and trailer, page geometry,
+// content, failures, determinism and the safe replacement of the output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "codec/md5.h"
+#include "pdfa.h"
+#include "reader/doc.h"
+#include "support/fixture.h"
+#include "support/writer_util.h"
+#include "writer/convert.h"
+
+namespace {
+
+struct Result {
+    int rc;
+    std::string err;
+    wu::OutFile f;
+};
+
+Result convert(const std::string &pdf, int level = 2) {
+    static int n = 0;
+    std::string in = fx::write_temp("conv" + std::to_string(n) + ".pdf", pdf);
+    std::string out = fx::temp_dir() + "/conv" + std::to_string(n++) + "-out.pdf";
+    int rc = level == 1 ? pdfa_convert_1b(in.c_str(), out.c_str()) : pdfa_convert_2b(in.c_str(), out.c_str());
+    Result r{rc, pdfa_last_error(), {}};
+    if (rc) {
+        r.f = wu::parse_out(fx::read_file(out));
+        EXPECT_EQ(r.f.error, "") << "structure of " << out;
+        EXPECT_EQ(wu::check_refs(r.f), "");
+    }
+    unlink(out.c_str());
+    return r;
+}
+
+// A one-page document with the given page dictionary entries and extra objects.
+std::string one_page(const std::string &page_entries) {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R " + page_entries + " >>");
+    b.stream(4, "0 0 m 10 10 l S");
+    return b.finish();
+}
+
+TEST(ConvertLayout, OnePageWithoutResources) {
+    Result r = convert(one_page("/MediaBox [0 0 612 792] /Contents 4 0 R"));
+    ASSERT_EQ(r.rc, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.f.bytes.substr(0, 15), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    EXPECT_EQ(r.f.size, 17);
+    EXPECT_EQ(wu::dict(r.f, 1),
+              "<< /Type /Catalog /Pages 2 0 R /Metadata 15 0 R /OutputIntents [ 14 0 R ] >>\nendobj\n");
+    EXPECT_EQ(wu::dict(r.f, 2), "<< /Type /Pages /Count 1 /Kids [3 0 R]>>\nendobj\n");
+    EXPECT_NE(r.f.trailer.find("/Root 1 0 R /Info 16 0 R"), std::string::npos);
+    // Objects appear in number order; every one of 1..16 is in use.
+    for (int64_t k = 1; k < 17; k++) {
+        ASSERT_GE(r.f.offsets[k], 0) << k;
+        if (k > 1) EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
+    }
+    EXPECT_EQ(wu::dict(r.f, 4),
+              "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length 15 /Resources << /Font << /F1 6 0 R >> >> "
+              ">> ");
+    EXPECT_EQ(wu::data(r.f, 4), "0 0 m 10 10 l S");
+    // The new page names its form, content stream and the profile.
+    EXPECT_EQ(wu::dict(r.f, 3),
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources "
+              "<< /ColorSpace << /DefaultRGB [ /ICCBased 11 0 R ] >> /XObject << /P0 4 0 R >> >> >>\nendobj\n");
+    EXPECT_EQ(wu::obj(r.f, 5), "5 0 obj\n<< /Length 26 >>\nstream\nq 1 0 0 1 0 0 cm /P0 Do Q\n\nendstream\nendobj\n");
+}
+
+TEST(ConvertLayout, TrailerIdIsTheDigestOfEverythingBeforeXref) {
+    Result r = convert(one_page("/Contents 4 0 R"));
+    ASSERT_EQ(r.rc, 1) << r.err;
+    unsigned char d[16];
+    md5_digest((const unsigned char *)r.f.bytes.data(), (uint64_t)r.f.xref, d);
+    char hex[33];
+    for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
+    std::string want = "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + std::string(hex) + "><" + hex +
+                       ">] >>\n";
+    EXPECT_EQ(r.f.trailer, want);
+    std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
+    EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+}
+
+TEST(ConvertLayout, ThreePagesWithSevenCarriedObjects) {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /A 10 0 R /B 11 0 R /C 12 0 R >> >> >>");
+    b.obj(4, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /A 12 0 R /D 13 0 R >> >> >>");
+    b.obj(5, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /E 14 0 R /F 15 0 R /G 16 0 R >> >> >>");
+    for (int k = 10; k <= 16; k++) b.obj(k, "<< /Type /ExtGState /CA 0." + std::to_string(k - 9) + " >>");
+    Result r = convert(b.finish());
+    ASSERT_EQ(r.rc, 1) << r.err;
+    EXPECT_EQ(r.f.size, 30);  // F = 12, C = 23
+    EXPECT_EQ(wu::dict(r.f, 2), "<< /Type /Pages /Count 3 /Kids [3 0 R 6 0 R 9 0 R]>>\nendobj\n");
+    for (int k = 0; k < 7; k++)
+        EXPECT_EQ(wu::dict(r.f, 23 + k), "<< /Type /ExtGState /CA 0." + std::to_string(k + 1) + " >>\nendobj\n");
+    EXPECT_NE(wu::dict(r.f, 7).find("/Resources << /ExtGState << /A 25 0 R /D 26 0 R >> >>"), std::string::npos);
+    // Carried objects follow the information dictionary.
+    EXPECT_GT(r.f.offsets[23], r.f.offsets[22]);
+}
+
+TEST(ConvertLayout, TwoConversionsAreIdenticalAndLevelsDifferOnlyInMetadata) {
+    std::string pdf = fx::simple_doc(3);
+    Result a = convert(pdf), b = convert(pdf), one = convert(pdf, 1);
+    ASSERT_EQ(a.rc, 1) << a.err;
+    EXPECT_EQ(a.f.bytes, b.f.bytes);
+    ASSERT_EQ(one.rc, 1);
+    int64_t meta = 3 * 3 + 3 + 9;
+    EXPECT_EQ(a.f.bytes.substr(0, a.f.offsets[meta]), one.f.bytes.substr(0, one.f.offsets[meta]));
+    EXPECT_NE(a.f.bytes, one.f.bytes);
+}
+
+struct Geo {
+    const char *entries;  // page dictionary entries
+    const char *parent_rotate;
+    const char *bbox, *matrix, *mediabox, *line;
+};
+
+TEST(PageGeometry, RotationsBoxesAndTranslation) {
+    const Geo cases[] = {
+        {"/MediaBox [0 0 612 792]", "", "[0 0 612 792]", "", "[0 0 612 792]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 90", "", "[0 0 612 792]", " /Matrix [0 -1 1 0 0 612]", "[0 0 792 612]",
+         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 180", "", "[0 0 612 792]", " /Matrix [-1 0 0 -1 612 792]",
+         "[0 0 612 792]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 270", "", "[0 0 612 792]", " /Matrix [0 1 -1 0 792 0]", "[0 0 792 612]",
+         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 450", "", "[0 0 612 792]", " /Matrix [0 -1 1 0 0 612]", "[0 0 792 612]",
+         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 45", "", "[0 0 612 792]", "", "[0 0 612 792]",
+         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792]", " /Rotate 270", "[0 0 612 792]", " /Matrix [0 1 -1 0 792 0]", "[0 0 792 612]",
+         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 0", " /Rotate 90", "[0 0 612 792]", "", "[0 0 612 792]",
+         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /CropBox [10 20 300 400]", "", "[10 20 300 400]", "", "[0 0 300 400]",
+         "q 1 0 0 1 -10 -20 cm /P0 Do Q\n"},
+        {"/CropBox [10 20 300 400] /Rotate 180", "", "[10 20 300 400]", " /Matrix [-1 0 0 -1 300 400]",
+         "[0 0 300 400]", "q 1 0 0 1 10 20 cm /P0 Do Q\n"},
+        {"/CropBox [10 20 300 400] /Rotate 90", "", "[10 20 300 400]", " /Matrix [0 -1 1 0 0 300]",
+         "[0 0 400 300]", "q 1 0 0 1 -20 10 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 595.3 842]", "", "[0 0 595.3000 842]", "", "[0 0 595.3000 842]",
+         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+    };
+    for (const Geo &g : cases) {
+        fx::PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, std::string("<< /Type /Pages /Kids [3 0 R] /Count 1") + g.parent_rotate + " >>");
+        b.obj(3, std::string("<< /Type /Page /Parent 2 0 R ") + g.entries + " >>");
+        Result r = convert(b.finish());
+        ASSERT_EQ(r.rc, 1) << r.err;
+        std::string form = wu::dict(r.f, 4);
+        EXPECT_EQ(form.substr(0, form.find(" /Length")),
+                  std::string("<< /Type /XObject /Subtype /Form /BBox ") + g.bbox + g.matrix)
+            << g.entries << g.parent_rotate;
+        EXPECT_NE(wu::dict(r.f, 3).find(std::string("/MediaBox ") + g.mediabox), std::string::npos) << g.entries;
+        EXPECT_EQ(wu::data(r.f, 5), std::string(g.line) ) << g.entries;
+    }
+}
+
+TEST(PageContent, SingleArrayInlineAndFailures) {
+    // A single compressed stream is stored decoded.
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    b.flate_stream(4, "0 0 m 20 20 l S");
+    Result r = convert(b.finish());
+    ASSERT_EQ(r.rc, 1) << r.err;
+    EXPECT_EQ(wu::data(r.f, 4), "0 0 m 20 20 l S");
+    EXPECT_NE(wu::dict(r.f, 4).find("/Length 15 /Resources"), std::string::npos);
+
+    struct Case {
+        const char *contents;
+        const char *want;  // null: the conversion fails
+    } cases[] = {
+        {"/Contents [4 0 R 5 0 R]", "0 0 m\n10 10 l S"},  // joined with a line feed
+        {"/Contents [4 0 R 9 0 R]", "0 0 m"},             // the missing one skipped
+        {"/Contents [8 0 R 9 0 R]", nullptr},             // nothing decodable
+        {"/Contents 6 0 R", "0 0 m\n10 10 l S"},          // an array object
+        {"/Contents 7 0 R", nullptr},                     // neither stream nor array
+        {"/Contents /Foo", nullptr},
+        {"/Contents << /Length 5 >> stream\nBT ET\nendstream", "BT ET"},
+        {"/Contents << /Length 99 >> stream\nBT ET\nendstream", nullptr},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        fx::PdfBuilder d;
+        d.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        d.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        d.obj(3, std::string("<< /Type /Page /Parent 2 0 R ") + c.contents + " >>");
+        d.stream(4, "0 0 m");
+        d.flate_stream(5, "10 10 l S");
+        d.obj(6, "[4 0 R 5 0 R]");
+        d.obj(7, "<< /A 1 >>");
+        d.obj(8, "42");
+        Result rr = convert(d.finish());
+        if (c.want) {
+            ASSERT_EQ(rr.rc, 1) << c.contents << ": " << rr.err;
+            EXPECT_EQ(wu::data(rr.f, 4), c.want) << c.contents;
+        } else {
+            EXPECT_EQ(rr.rc, 0) << c.contents;
+            EXPECT_EQ(rr.err, "page 1: cannot read content stream") << c.contents;
+        }
+    }
+}
+
+TEST(ConvertFailures, MessagesBeforeAnythingIsWritten) {
+    Doc doc;
+    memset(&doc, 0, sizeof doc);
+    std::string out = fx::temp_dir() + "/never.pdf";
+    EXPECT_EQ(pdfa_convert_core(&doc, nullptr, 2), 0);
+    EXPECT_STREQ(pdfa_last_error(), "NULL output path");
+    EXPECT_EQ(pdfa_convert_core(&doc, out.c_str(), 2), 0);
+    EXPECT_STREQ(pdfa_last_error(), "document has no pages");
+    doc.pages.count = 100001;
+    EXPECT_EQ(pdfa_convert_core(&doc, out.c_str(), 2), 0);
+    EXPECT_STREQ(pdfa_last_error(), "too many pages (100001)");
+    EXPECT_FALSE(fx::file_exists(out));
+}
+
+// Entries of a directory except . and ..
+std::vector<std::string> dir_entries(const std::string &dir) {
+    std::string listing;
+    fx::run("ls -A '" + dir + "'", &listing);
+    std::vector<std::string> names;
+    size_t p = 0;
+    while (p < listing.size()) {
+        size_t e = listing.find('\n', p);
+        names.push_back(listing.substr(p, e - p));
+        p = e + 1;
+    }
+    return names;
+}
+
+TEST(SafeOutput, FailuresLeaveTheOutputAndNoTemporaryFile) {
+    std::string dir = fx::temp_dir() + "/safe";
+    mkdir(dir.c_str(), 0777);
+    std::string good = fx::write_temp("safe-good.pdf", one_page("/Contents 4 0 R"));
+    std::string bad = fx::write_temp("safe-bad.pdf", one_page("/Contents /Nothing"));
+    std::string out = dir + "/out.pdf";
+    ASSERT_EQ(pdfa_convert_2b(good.c_str(), out.c_str()), 1);
+    std::string before = fx::read_file(out);
+    EXPECT_EQ(pdfa_convert_2b(bad.c_str(), out.c_str()), 0);
+    EXPECT_EQ(fx::read_file(out), before);
+    EXPECT_EQ(dir_entries(dir), std::vector<std::string>({"out.pdf"}));
+
+    std::string missing = dir + "/no/such/dir/out.pdf";
+    EXPECT_EQ(pdfa_convert_2b(good.c_str(), missing.c_str()), 0);
+    EXPECT_EQ(pdfa_last_error(), "cannot write " + missing);
+
+    // A full device takes fewer bytes than the file holds.
+    if (fx::file_exists("/dev/full")) {
+        EXPECT_EQ(pdfa_convert_2b(good.c_str(), "/dev/full"), 0);
+        EXPECT_STREQ(pdfa_last_error(), "short write to /dev/full");
+    }
+    // A device is written directly, not replaced.
+    EXPECT_EQ(pdfa_convert_2b(good.c_str(), "/dev/null"), 1);
+    EXPECT_EQ(dir_entries(dir), std::vector<std::string>({"out.pdf"}));
+}
+
+TEST(SafeOutput, PermissionsSymlinksAndConvertingOntoItself) {
+    std::string dir = fx::temp_dir() + "/safe2";
+    mkdir(dir.c_str(), 0777);
+    std::string in = fx::write_temp("safe2-in.pdf", one_page("/Contents 4 0 R"));
+    std::string out = dir + "/new.pdf";
+    mode_t old = umask(027);
+    ASSERT_EQ(pdfa_convert_2b(in.c_str(), out.c_str()), 1);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::string expected = fx::read_file(out);
+
+    // A symbolic link (relative, and dangling before the first write) is
+    // written through: the link stays, its target gets the file.
+    std::string link = dir + "/link.pdf";
+    ASSERT_EQ(symlink("target.pdf", link.c_str()), 0);
+    ASSERT_EQ(pdfa_convert_2b(in.c_str(), link.c_str()), 1);
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fx::read_file(dir + "/target.pdf"), expected);
+    ASSERT_EQ(pdfa_convert_2b(in.c_str(), link.c_str()), 1);  // and again, now that it exists
+    EXPECT_EQ(fx::read_file(dir + "/target.pdf"), expected);
+
+    // Converting a file onto itself replaces it with its conversion.
+    std::string self = dir + "/self.pdf";
+    fx::run("cp '" + in + "' '" + self + "'");
+    ASSERT_EQ(pdfa_convert_2b(self.c_str(), self.c_str()), 1) << pdfa_last_error();
+    EXPECT_EQ(fx::read_file(self), expected);
+    EXPECT_EQ(dir_entries(dir), std::vector<std::string>({"link.pdf", "new.pdf", "self.pdf", "target.pdf"}));
+}
+
+}  // namespace
