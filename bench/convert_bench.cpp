@@ -2,10 +2,11 @@
 //
 //   bench_convert_bench [max_pages]
 //
-// Pages: documents of N pages, each page with its own content stream and its
-// own graphics state (which names one more object, so carrying is
-// transitive), all pages sharing one font through an inherited resources
-// dictionary; N doubles up to max_pages (default 100,000).
+// Pages: documents of N pages in one flat Pages node, each page with its own
+// content stream; even pages have their own resources with their own
+// graphics state (which names one more object, so carrying is transitive),
+// odd pages inherit the node's resources; all share one font. N doubles up
+// to max_pages (default 100,000).
 // Bytes: one page whose content stream (compressed) and one carried image
 // grow from 8 MiB to 64 MiB.
 // Each line gives the time of pdfa_convert_2b (load, convert, write) and the
@@ -61,10 +62,13 @@ std::string pages_doc(long n) {
     w.obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (long k = 0; k < n; k++) {
         long p = 10 + 4 * k;
+        // Odd pages inherit their resources from the Pages node above them.
+        std::string res = k % 2 ? "" : " /Resources << /Font << /F1 3 0 R >> /ExtGState << /G " +
+                                           std::to_string(p + 2) + " 0 R >> >>";
         w.obj(p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(p + 1) +
-                     " 0 R /Resources << /Font << /F1 3 0 R >> /ExtGState << /G " + std::to_string(p + 2) +
-                     " 0 R >> >> >>");
-        w.stream(p + 1, "/G gs BT /F1 12 Tf 72 720 Td (Page " + std::to_string(k + 1) + ") Tj ET");
+                     " 0 R" + res + " >>");
+        w.stream(p + 1, std::string(k % 2 ? "" : "/G gs ") + "BT /F1 12 Tf 72 720 Td (Page " +
+                            std::to_string(k + 1) + ") Tj ET");
         w.obj(p + 2, "<< /Type /ExtGState /CA 1 /SMask " + std::to_string(p + 3) + " 0 R >>");
         w.obj(p + 3, "<< /Type /Mask /S /Luminosity >>");
     }

@@ -229,40 +229,122 @@ static int indirect_dict(const Doc *doc, int64_t n, ResText *out) {
     return 1;
 }
 
-int page_resources(const Doc *doc, const ObjEntry *page, ResText *out) {
-    const ObjEntry *cur = page;
-    for (int climbs = 0;; climbs++) {
-        const unsigned char *t;
-        int64_t end;
-        if (!obj_text(doc, cur, &t, &end)) return 0;
-        int64_t w = window_start(cur, t, end);
-        int64_t r = find_name(t, end, w, end, "Resources");
-        if (r >= 0) {
-            int64_t v = skip_ws(t, r + 10, end);
-            if (v + 1 < end && t[v] == '<' && t[v + 1] == '<') {
-                int64_t e = dict_extent(t, end, v);
-                if (e >= 0) {
-                    out->p = t + v;
-                    out->len = e - v;
-                    return 1;
-                }
-            } else if (v < end && is_digit_c(t[v])) {
-                int64_t n = parse_int_at(t, end, &v);
-                if (indirect_dict(doc, n, out)) return 1;
+// The resources in the object's own window: 1 with the span, else 0 with
+// *parent set to the /Parent number (0 when there is none usable).
+static int own_resources(const Doc *doc, const ObjEntry *cur, ResText *out, int64_t *parent) {
+    *parent = 0;
+    const unsigned char *t;
+    int64_t end;
+    if (!obj_text(doc, cur, &t, &end)) return 0;
+    int64_t w = window_start(cur, t, end);
+    int64_t r = find_name(t, end, w, end, "Resources");
+    if (r >= 0) {
+        int64_t v = skip_ws(t, r + 10, end);
+        if (v + 1 < end && t[v] == '<' && t[v + 1] == '<') {
+            int64_t e = dict_extent(t, end, v);
+            if (e >= 0) {
+                out->p = t + v;
+                out->len = e - v;
+                return 1;
             }
+        } else if (v < end && is_digit_c(t[v])) {
+            int64_t n = parse_int_at(t, end, &v);
+            if (indirect_dict(doc, n, out)) return 1;
+        }
+    }
+    int64_t pa = find_name(t, end, w, end, "Parent");
+    if (pa < 0) return 0;
+    int64_t v = skip_ws(t, pa + 7, end);
+    int64_t n = parse_int_at(t, end, &v);
+    if (n > 0) *parent = n;
+    return 0;
+}
+
+// The parent entry when it exists and has a text, else null.
+static const ObjEntry *parent_entry(const Doc *doc, int64_t n) {
+    if (n <= 0) return nullptr;
+    const ObjEntry *up = doc_find(doc, n);
+    const unsigned char *t;
+    int64_t end;
+    return up && obj_text(doc, up, &t, &end) ? up : nullptr;
+}
+
+// Resources of e or of an ancestor at most 32 /Parent steps above it; *dist
+// is the number of steps taken.
+static int resources_from(const Doc *doc, const ObjEntry *e, ResText *out, int *dist) {
+    for (int climbs = 0;; climbs++) {
+        int64_t parent;
+        if (own_resources(doc, e, out, &parent)) {
+            *dist = climbs;
+            return 1;
         }
         if (climbs == 32) return 0;
-        int64_t pa = find_name(t, end, w, end, "Parent");
-        if (pa < 0) return 0;
-        int64_t v = skip_ws(t, pa + 7, end);
-        int64_t n = parse_int_at(t, end, &v);
-        if (n <= 0) return 0;
-        const ObjEntry *up = doc_find(doc, n);
-        const unsigned char *ut;
-        int64_t uend;
-        if (!up || !obj_text(doc, up, &ut, &uend)) return 0;
-        cur = up;
+        e = parent_entry(doc, parent);
+        if (!e) return 0;
     }
+}
+
+int page_resources(const Doc *doc, const ObjEntry *page, ResText *out) {
+    int dist;
+    return resources_from(doc, page, out, &dist);
+}
+
+// A Pages node is searched once for all the pages below it: with a flat
+// tree of many pages that inherit their resources, searching the node's
+// large /Kids array again for every page would make the search quadratic.
+struct ResCacheEntry {
+    int64_t num;  // -1: empty slot
+    ResText res;
+    int32_t found, dist;
+};
+
+int page_resources_cached(const Doc *doc, const ObjEntry *page, ResCache *cache, ResText *out) {
+    int64_t parent;
+    if (own_resources(doc, page, out, &parent)) return 1;
+    const ObjEntry *up = parent_entry(doc, parent);
+    if (!up) return 0;
+    if (cache->count * 2 >= cache->cap) {
+        int64_t ncap = cache->cap ? cache->cap * 2 : 64;
+        ResCacheEntry *t = (ResCacheEntry *)malloc((size_t)ncap * sizeof(ResCacheEntry));
+        if (!t) {
+            int dist;
+            return resources_from(doc, up, out, &dist) && dist + 1 <= 32;
+        }
+        for (int64_t i = 0; i < ncap; i++) t[i].num = -1;
+        ResCacheEntry *old = (ResCacheEntry *)cache->slots;
+        for (int64_t i = 0; i < cache->cap; i++) {
+            if (old[i].num < 0) continue;
+            int64_t s = (int64_t)(((uint64_t)old[i].num * 0x9E3779B97F4A7C15ull) % (uint64_t)ncap);
+            while (t[s].num >= 0) s = (s + 1) % ncap;
+            t[s] = old[i];
+        }
+        free(cache->slots);
+        cache->slots = t;
+        cache->cap = ncap;
+    }
+    ResCacheEntry *slots = (ResCacheEntry *)cache->slots;
+    int64_t s = (int64_t)(((uint64_t)parent * 0x9E3779B97F4A7C15ull) % (uint64_t)cache->cap);
+    while (slots[s].num >= 0 && slots[s].num != parent) s = (s + 1) % cache->cap;
+    ResCacheEntry *c = &slots[s];
+    if (c->num < 0) {
+        c->num = parent;
+        int dist = 0;
+        c->res.p = nullptr;
+        c->res.len = 0;
+        c->found = resources_from(doc, up, &c->res, &dist);
+        c->dist = dist;
+        cache->count++;
+    }
+    // The page itself is one step below the node.
+    if (!c->found || c->dist + 1 > 32) return 0;
+    *out = c->res;
+    return 1;
+}
+
+void res_cache_free(ResCache *cache) {
+    free(cache->slots);
+    cache->slots = nullptr;
+    cache->count = cache->cap = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -317,6 +399,20 @@ static int big_insert(CarryPlan *p, int64_t n) {
     return 1;
 }
 
+static void collect_num(CarryPlan *p, int64_t n) {
+    if (n <= p->doc->max_num) {
+        if (p->seen[n]) return;
+        p->seen[n] = 1;
+    } else if (!big_insert(p, n)) {
+        return;
+    }
+    push_collected(p, n);
+}
+
+void carry_collect_num(CarryPlan *p, int64_t n) {
+    if (n >= 0) collect_num(p, n);
+}
+
 void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
     int64_t i = 0;
     while (i < len) {
@@ -328,14 +424,7 @@ void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
         int r = ref_at(text, len, i, &n, &end);
         if (r < 0) return;
         i = end;
-        if (r == 0) continue;
-        if (n <= p->doc->max_num) {
-            if (p->seen[n]) continue;
-            p->seen[n] = 1;
-        } else if (!big_insert(p, n)) {
-            continue;
-        }
-        push_collected(p, n);
+        if (r == 1) collect_num(p, n);
     }
 }
 
@@ -356,8 +445,7 @@ static int64_t stream_data_len(const ObjEntry *e) {
     return e->data_end - e->data_start;
 }
 
-// The integer that object n holds, or -1.
-static int64_t int_object(const Doc *doc, int64_t n) {
+int64_t int_object(const Doc *doc, int64_t n) {
     const ObjEntry *e = doc_find(doc, n);
     if (!e || e->has_stream) return -1;
     int64_t p = 0;
@@ -375,8 +463,7 @@ static int64_t int_object(const Doc *doc, int64_t n) {
 
 // The stream dictionary [from, to) of the file, with /Length made to say the
 // data length that the loader found: a damaged input whose /Length is wrong
-// would otherwise be copied into a stream that no reader can
-// delimit. Returns 0 when no change is needed, 1 with a new block otherwise,
+// would otherwise be copied into a stream that no reader can delimit. Returns 0 when no change is needed, 1 with a new block otherwise,
 // -1 when memory runs out.
 static int fixed_stream_dict(const Doc *doc, const ObjEntry *e, unsigned char **out,
                              int64_t *out_len) {

@@ -38,6 +38,10 @@ void remap_refs_out(Out *o, const unsigned char *text, int64_t len, const ObjMap
 // or the file up to the end of the dictionary range. 0 when it has none.
 int obj_text(const Doc *doc, const ObjEntry *e, const unsigned char **t, int64_t *end);
 
+// The integer that object n holds ("N G obj value", or a member's bytes);
+// -1 when it is missing, a stream or no integer.
+int64_t int_object(const Doc *doc, int64_t n);
+
 // A page's effective resources dictionary: a span of the input (file or
 // object-stream member), from "<<" through ">>". Found in the page itself,
 // through an indirect reference, or up to 32 /Parent levels above it.
@@ -46,6 +50,13 @@ struct ResText {
     int64_t len;
 };
 int page_resources(const Doc *doc, const ObjEntry *page, ResText *out);
+// The same, with what is found above each page remembered for the next pages.
+struct ResCache {
+    void *slots;
+    int64_t count, cap;
+};
+int page_resources_cached(const Doc *doc, const ObjEntry *page, ResCache *cache, ResText *out);
+void res_cache_free(ResCache *cache);
 
 struct CarryPlan {
     ObjMap map;       // complete: every reference of every carried text has an entry
@@ -70,6 +81,8 @@ struct CarryPlan {
 int carry_init(CarryPlan *p, const Doc *doc);
 // Notes the references of one resources text.
 void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len);
+// Notes one object that a page names (a font of an indirect /Font dictionary).
+void carry_collect_num(CarryPlan *p, int64_t n);
 // Numbers everything from the collected list: fonts of kind 1 to F, pages to
 // their new page dictionaries, collected objects to C + q, then transitively
 // every object their texts reference. 0, or -1 (out of memory).

@@ -31,6 +31,7 @@ struct ConvState {
     ResText *res;        // per page; p null when the page has none
     int32_t npages;
     CarryPlan plan;
+    ResCache res_cache;
     Out out;
     Buf scratch, joined;  // content decoding, reused from page to page
 };
@@ -41,6 +42,7 @@ static void conv_free(ConvState *s) {
     free(s->fonts);
     free(s->res);
     carry_free(&s->plan);
+    res_cache_free(&s->res_cache);
     out_free(&s->out);
     free(s->scratch.data);
     free(s->joined.data);
@@ -117,12 +119,16 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
             conv_free(&s);
             return 0;
         }
-        if (!page_resources(doc, e, &s.res[i])) continue;
+        if (!page_resources_cached(doc, e, &s.res_cache, &s.res[i])) continue;
         page_font_list(doc, s.res[i].p, s.res[i].len, &s.fonts[i]);
         // Pages that share their resources (inherited from one Pages node)
         // name nothing new after the first of them.
         if (i > 0 && s.res[i].p == s.res[i - 1].p && s.res[i].len == s.res[i - 1].len) continue;
         carry_collect(&s.plan, s.res[i].p, s.res[i].len);
+        // Fonts of an indirect /Font dictionary are the page's fonts as much
+        // as those named in the resources text itself: they are collected
+        // after it, so that they are analysed and redirected like those.
+        for (int32_t k = 0; k < s.fonts[i].count; k++) carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
     }
     if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
     int64_t S = s.plan.size;

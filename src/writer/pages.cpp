@@ -108,22 +108,6 @@ static int cannot_read(int64_t page_no) {
     return -1;
 }
 
-// The integer that object n holds ("N G obj value"), or -1.
-static int64_t length_object(const Doc *doc, int64_t n) {
-    const ObjEntry *e = doc_find(doc, n);
-    if (!e || e->has_stream) return -1;
-    int64_t p = 0;
-    if (e->in_objstm) return e->data ? parse_int_at(e->data, e->len, &p) : -1;
-    int64_t lim = e->endobj > 0 ? e->endobj : doc->len;
-    p = e->start;
-    if (p < 0 || parse_int_at(doc->data, lim, &p) < 0) return -1;
-    p = skip_ws(doc->data, p, lim);
-    if (p < lim && is_digit_c(doc->data[p])) parse_int_at(doc->data, lim, &p);
-    p = skip_ws(doc->data, p, lim);
-    if (kw_at(doc->data, p, lim, "obj")) p += 3;
-    return parse_int_at(doc->data, lim, &p);
-}
-
 // Appends the decoded streams of the array whose "[" is at v; the number of
 // streams decoded. The streams are separated by a line feed: PDF treats the
 // boundary between them as a token boundary, and joined back to back the
@@ -241,7 +225,7 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
         parse_length(t, to, v, kw, &direct, &ref);
         int64_t L = -1;
         if (direct >= 0) L = direct;
-        else if (ref > 0) L = length_object(doc, ref);
+        else if (ref > 0) L = int_object(doc, ref);
         if (L < 0) return cannot_read(page_no);
         int64_t ds = kw + 6;
         if (ds < to) ds += (t[ds] == '\r' && ds + 1 < to && t[ds + 1] == '\n') ? 2 : 1;

@@ -2,6 +2,9 @@
 // back by zlib, by our own inflate, and by a small block parser here that
 // exposes what the encoder chose: blocks, code lengths, literals and matches).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +19,14 @@
 
 #include "codec/deflate.h"
 #include "codec/inflate.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -523,6 +534,48 @@ TEST(Deflate, LimitsCodeLengths) {
     // The inputs must still need the limiting, or this test shows nothing.
     EXPECT_GT(lit_depth, 15);
     EXPECT_GT(cl_depth, 7);
+}
+
+// When the output cannot grow, the call fails cleanly: -1, the outputs
+// untouched, nothing written through a missing buffer. Shown in a child
+// process whose address space is capped so that the output's doubling runs
+// out of memory.
+TEST(Deflate, OutputGrowthFailureGivesMinusOne) {
+#ifdef QV_ASAN
+    GTEST_SKIP() << "the address-space cap cannot be used under AddressSanitizer";
+#else
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Incompressible input: the output passes 64 MiB, so its block must
+        // double to 128 MiB, which the cap does not leave room for.
+        size_t n = 80u << 20;
+        unsigned char *in = (unsigned char *)malloc(n);
+        if (!in) _exit(10);
+        uint32_t x = 1;
+        for (size_t i = 0; i < n; i++) {
+            x = x * 1103515245u + 12345u;
+            in[i] = (unsigned char)(x >> 24);
+        }
+        long pages = 0;
+        if (FILE *f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1) pages = 0;
+            fclose(f);
+        }
+        if (pages <= 0) _exit(11);
+        rlim_t cap = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (100u << 20);
+        struct rlimit rl = {cap, cap};
+        if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(12);
+        unsigned char *out = (unsigned char *)&x;  // must stay as it is
+        uint64_t out_len = 7;
+        long rc = qv_deflate(in, n, &out, &out_len);
+        _exit(rc == -1 && out == (unsigned char *)&x && out_len == 7 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ if [ -e "$o1" ]; then
   cp="/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:/usr/share/java/preflight.jar"
   cp="$cp:/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar"
   cp="$cp:/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar"
-  timeout 600 java -Xmx2g -cp "$cp" org.apache.pdfbox.preflight.Validator_A1b "$o1" \
+  timeout 600 java -Xmx1g -cp "$cp" org.apache.pdfbox.preflight.Validator_A1b "$o1" \
     >"$work/preflight.txt" 2>"$work/preflight.err"
   pkind=real
   [ "$kind" = fixture ] && pkind=fixture

@@ -31,10 +31,18 @@ std::string resources_of_first_page(const std::string &pdf) {
     Loaded l(pdf);
     EXPECT_EQ(l.rc, 0);
     if (l.rc != 0) return "<load failed>";
-    ResText r{nullptr, 0};
+    ResText r{nullptr, 0}, rc{nullptr, 0};
     const ObjEntry *e = doc_find(&l.doc, l.doc.pages.items[0].num);
-    if (!page_resources(&l.doc, e, &r)) return "<none>";
-    return text_of(r);
+    int found = page_resources(&l.doc, e, &r);
+    // The search that remembers the nodes above the pages agrees, also when
+    // its answer comes from what it remembered.
+    ResCache cache{nullptr, 0, 0};
+    for (int pass = 0; pass < 2; pass++) {
+        EXPECT_EQ(page_resources_cached(&l.doc, e, &cache, &rc), found);
+        if (found) EXPECT_EQ(rc.p, r.p);
+    }
+    res_cache_free(&cache);
+    return found ? text_of(r) : "<none>";
 }
 
 TEST(EffectiveResources, OwnInheritedIndirectAndDepthLimit) {

@@ -149,6 +149,28 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     }
 }
 
+TEST(CompleteCarrying, FontsOfAnIndirectFontDictionaryAreRedirected) {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+             "/Resources << /Font 9 0 R /ExtGState << /G 6 0 R >> >> >>");
+    b.stream(4, "BT /F1 12 Tf 10 100 Td (Hi) Tj ET");
+    b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.obj(6, "<< /Type /ExtGState /CA 1 >>");
+    b.obj(9, "<< /F1 5 0 R >>");
+    Converted c = convert_keep("fontdict", b.finish());
+    ASSERT_EQ(c.rc, 1) << c.err;
+    // C = 17: 9 -> 17, 6 -> 18, then the font 5 (-> F = 6, slot 19 free).
+    EXPECT_EQ(c.f.size, 20);
+    EXPECT_TRUE(has(wu::dict(c.f, 4), "/Resources << /Font 17 0 R /ExtGState << /G 18 0 R >> >>"));
+    EXPECT_EQ(wu::dict(c.f, 17), "<< /F1 6 0 R >>\nendobj\n");
+    EXPECT_LT(c.f.offsets[19], 0);
+    // The text is re-encoded for the embedded font: glyphs 43 and 76.
+    EXPECT_EQ(wu::data(c.f, 4), std::string("BT /F1 12 Tf 10 100 Td (\0+\0L) Tj ET", 37));
+    check_with_tools(c, 1);
+}
+
 TEST(CompleteCarrying, MoreThan512ObjectsAndTheirReferences) {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -153,6 +153,7 @@ TEST(PdfaObjects, PacketIsWellFormedXml) {
 // and content; the trailer carries the /ID that part 1 requires.
 std::string small_file(int part) {
     constexpr int64_t f = 5;
+    ttf_global_init();  // the widths need the font's units per em
     glyph_use_clear();
     for (uint32_t g = 68; g <= 71; g++) {
         g_tu_used[g >> 3] |= (unsigned char)(1u << (g & 7));
