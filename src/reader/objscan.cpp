@@ -207,15 +207,21 @@ void objscan_extents(Doc *doc) {
             n = direct;
         } else if (ref >= 0) {
             int32_t r = first_table_find(&ft, v, ref);
-            if (r < 0 || v->items[r].has_stream) continue;
-            n = object_int_value(d, len, v->items[r].start);
-            if (n < 0) continue;
+            if (r >= 0) {
+                if (v->items[r].has_stream) continue;
+                n = object_int_value(d, len, v->items[r].start);
+                if (n < 0) continue;
+            }
+            // A length object absent from the file body usually sits in an
+            // object stream, which is read only after this pass (pdfTeX and
+            // others write such files). Dropping the stream would lose a real
+            // object, so the "endstream" search below decides its end.
         } else {
             continue;
         }
         // The declared length is trusted only when "endstream" follows it.
         int64_t end = -1;
-        if (n < len - e->data_start) {
+        if (n >= 0 && n < len - e->data_start) {
             int64_t k = e->data_start + n;
             while (k < len && is_c_space(d[k])) k++;
             if (k + 9 <= len && memcmp(d + k, "endstream", 9) == 0) end = e->data_start + n;

@@ -107,12 +107,41 @@ TEST(ObjScan, IndirectLength) {
         // Declared 2 is not followed by "endstream": the search decides.
         EXPECT_EQ(m.stream_data(e), "ABCD");
     }
-    // Missing object, or a stream as the length: the stream is not indexed.
-    for (const char *tail : {"", "2 0 obj\n<< /Length 1 >>\nstream\nX\nendstream\nendobj\n"}) {
-        MemDoc m(std::string("1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n") + tail);
+    // A stream as the length: the stream is not indexed.
+    {
+        MemDoc m("1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n"
+                 "2 0 obj\n<< /Length 1 >>\nstream\nX\nendstream\nendobj\n");
         m.index();
-        EXPECT_EQ(m.find(1), nullptr) << tail;
+        EXPECT_EQ(m.find(1), nullptr);
     }
+    // A length object that is not in the file body (it may live in an object
+    // stream, read later): the "endstream" search gives the data.
+    {
+        MemDoc m("1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\r\nendstream\nendobj\n");
+        m.index();
+        ASSERT_TRUE(m.find(1));
+        EXPECT_EQ(m.stream_data(m.find(1)), "ABCD");
+    }
+}
+
+// pdfTeX keeps the lengths of its streams in object streams: the streams load
+// with their data even though the length objects are read only later.
+TEST(ObjScan, LengthInsideObjectStream) {
+    std::string members = "4\n";
+    std::string header = "9 0 ";
+    std::string objstm = header + members;
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+    b.obj(5, "<< /Length 9 0 R >>\nstream\nABCD\nendstream");
+    b.stream(8, objstm, "/Type /ObjStm /N 1 /First " + std::to_string(header.size()));
+    MemDoc m(b.finish(1));
+    m.index();
+    ASSERT_TRUE(m.find(5));
+    EXPECT_EQ(m.stream_data(m.find(5)), "ABCD");
+    ASSERT_TRUE(m.find(9));
+    EXPECT_TRUE(m.find(9)->in_objstm);
 }
 
 TEST(ObjScan, FalseObjectsInsideStreamsAreDropped) {

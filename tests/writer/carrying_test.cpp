@@ -167,7 +167,7 @@ TEST(CompleteCarrying, FontsOfAnIndirectFontDictionaryAreRedirected) {
     EXPECT_EQ(wu::dict(c.f, 17), "<< /F1 6 0 R >>\nendobj\n");
     EXPECT_LT(c.f.offsets[19], 0);
     // The text is re-encoded for the embedded font: glyphs 43 and 76.
-    EXPECT_EQ(wu::data(c.f, 4), std::string("BT /F1 12 Tf 10 100 Td (\0+\0L) Tj ET", 37));
+    EXPECT_EQ(wu::data(c.f, 4), std::string("BT /F1 12 Tf 10 100 Td (\0+\0L) Tj ET", 35));
     check_with_tools(c, 1);
 }
 
