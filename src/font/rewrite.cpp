@@ -455,8 +455,10 @@ unsigned char *rewrite_content(const unsigned char *content, int64_t len,
                 p++;
                 break;
             }
+            // The name runs over every regular byte, as the page's font
+            // resource list reads it (/F1.0 12 Tf selects the font F1.0).
             int64_t q = p + 1;
-            while (q < len && is_name_char(c[q])) q++;
+            while (q < len && is_pdf_regular(c[q])) q++;
             if (is_tf_after(c, len, q)) select_font(&r, p, q);
             p = q;
             break;

@@ -16,6 +16,13 @@ static inline int is_alnum_c(unsigned char c) {
 static inline int is_name_char(unsigned char c) {
     return is_alnum_c(c) || c == '+' || c == '-' || c == '_';
 }
+static inline int is_pdf_delim(unsigned char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+// Any byte that PDF lets stand inside a name: neither white space nor a
+// delimiter. Producers write font resource names such as /F1.0 or /TT2#20.
+static inline int is_pdf_regular(unsigned char c) { return !is_pdf_ws(c) && !is_pdf_delim(c); }
 
 int64_t skip_ws(const unsigned char *buf, int64_t pos, int64_t limit);
 int kw_at(const unsigned char *buf, int64_t pos, int64_t len, const char *kw);

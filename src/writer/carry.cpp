@@ -25,7 +25,10 @@
 #include <string.h>
 
 #include "api/mem.h"
+#include "font/rewrite.h"
 #include "reader/scan.h"
+#include "reader/stream.h"
+#include "writer/pages.h"
 
 // ---------------------------------------------------------------------------
 // Dictionaries and references in text
@@ -461,49 +464,152 @@ int64_t int_object(const Doc *doc, int64_t n) {
     return parse_int_at(doc->data, lim, &p);
 }
 
-// The stream dictionary [from, to) of the file, with /Length made to say the
-// data length that the loader found: a damaged input whose /Length is wrong
-// would otherwise be copied into a stream that no reader can delimit. Returns 0 when no change is needed, 1 with a new block otherwise,
-// -1 when memory runs out.
-static int fixed_stream_dict(const Doc *doc, const ObjEntry *e, unsigned char **out,
-                             int64_t *out_len) {
+// The end of the value that starts at v (a name, a dictionary, an array, a
+// reference, a number or a keyword such as null), or -1 when none of these
+// starts there or the text ends inside it.
+static int64_t value_end(const unsigned char *t, int64_t len, int64_t v) {
+    if (v >= len) return -1;
+    unsigned char c = t[v];
+    if (c == '/') {
+        int64_t i = v + 1;
+        while (i < len && is_pdf_regular(t[i])) i++;
+        return i;
+    }
+    if (c == '<') return dict_extent(t, len, v);
+    if (c == '[') {
+        int64_t depth = 0, i = v;
+        while (i < len) {
+            unsigned char d = t[i];
+            if (d == '[') {
+                depth++;
+                i++;
+            } else if (d == ']') {
+                i++;
+                if (--depth == 0) return i;
+            } else if (d == '(') {
+                i = skip_literal(t, len, i);
+            } else if (d == '<' && i + 1 < len && t[i + 1] == '<') {
+                i = dict_end(t, len, i);
+                if (i < 0) return -1;
+            } else if (d == '<') {
+                const void *gt = memchr(t + i + 1, '>', (size_t)(len - i - 1));
+                if (!gt) return -1;
+                i = (const unsigned char *)gt - t + 1;
+            } else {
+                i++;
+            }
+        }
+        return -1;
+    }
+    if (is_digit_c(c)) {
+        int64_t num, end;
+        return ref_at(t, len, v, &num, &end) < 0 ? len : end;
+    }
+    if (c == '-' || c == '+' || c == '.' || is_alnum_c(c)) {
+        int64_t i = v + 1;
+        while (i < len && (is_alnum_c(t[i]) || t[i] == '.')) i++;
+        return i;
+    }
+    return -1;
+}
+
+// The bytes [a, b) of a dictionary text replaced by rep (removed when rep is
+// empty).
+struct DictEdit {
+    int64_t a, b;
+    char rep[40];
+};
+
+// The range of the top-level entry /key and its value in [from, to), for
+// removal: 0 when there is none, 1 with the edit, -1 when its value cannot
+// be delimited.
+static int entry_removal(const unsigned char *t, int64_t from, int64_t to, const char *key,
+                         DictEdit *ed) {
+    int64_t k = find_name_top(t, to, from, to, key);
+    if (k < 0) return 0;
+    int64_t e = value_end(t, to, skip_ws(t, k + 1 + (int64_t)strlen(key), to));
+    if (e < 0) return -1;
+    ed->a = k;
+    ed->b = e;
+    ed->rep[0] = 0;
+    return 1;
+}
+
+enum { kDictSame = 0, kDictNew = 1, kDictOom = -1, kDictUnreadable = -2 };
+
+// The stream dictionary [from, to) of the file with /Length made to say
+// want: a damaged input whose /Length is wrong would otherwise be copied into
+// a stream that no reader can delimit, and re-encoded data has a length of
+// its own. With strip set, /Filter and /DecodeParms are removed as well, for
+// data that is written decoded; the result is then always a new block, or
+// kDictUnreadable when an entry to change cannot be delimited. Otherwise
+// kDictSame when no change is needed, kDictNew with a new block; kDictOom
+// when memory runs out.
+static int edited_stream_dict(const Doc *doc, const ObjEntry *e, int64_t want, int strip,
+                              unsigned char **out, int64_t *out_len) {
     const unsigned char *t = doc->data;
     int64_t from = e->dict_start, to = e->stream_kw;
-    int64_t want = stream_data_len(e);
-    int64_t a, b;  // the bytes [a, b) are replaced by the new value
-    char num[40];
-    int nl;
+    DictEdit ed[3];
+    int n = 0;
     // The loader indexes no stream without a usable /Length, so there is one.
     int64_t k = find_name_top(t, to, from, to, "Length");
-    if (k < 0) return 0;
+    if (k < 0) return strip ? kDictUnreadable : kDictSame;
     int64_t v = skip_ws(t, k + 7, to);
-    int64_t ref, end;
+    int64_t ref, end, b;
     if (v < to && is_digit_c(t[v]) && ref_at(t, to, v, &ref, &end) == 1) {
-        if (int_object(doc, ref) == want) return 0;
+        if (!strip && int_object(doc, ref) == want) return kDictSame;
         b = end;
     } else if (v < to && (is_digit_c(t[v]) || t[v] == '-')) {
         int64_t p = v;
         int64_t have = parse_int_at(t, to, &p);
-        if (have == want && t[v] != '-') return 0;
+        if (!strip && have == want && t[v] != '-') return kDictSame;
         b = p > v ? p : v + 1;
     } else if (v < to && is_alnum_c(t[v])) {  // a keyword such as null
         b = v;
         while (b < to && is_alnum_c(t[b])) b++;
     } else {
-        return 0;  // a value of another type: left as it is
+        // A value of another type: left as it is when the data is copied.
+        return strip ? kDictUnreadable : kDictSame;
     }
-    a = v;
-    nl = snprintf(num, sizeof num, "%ld", (long)want);
-    int64_t len = (a - from) + nl + (to - b);
+    ed[n].a = v;
+    ed[n].b = b;
+    snprintf(ed[n].rep, sizeof ed[n].rep, "%ld", (long)want);
+    n++;
+    if (strip) {
+        static const char *const keys[] = {"Filter", "DecodeParms"};
+        for (const char *key : keys) {
+            int r = entry_removal(t, from, to, key, &ed[n]);
+            if (r < 0) return kDictUnreadable;
+            n += r;
+        }
+    }
+    for (int i = 1; i < n; i++)  // into text order
+        for (int j = i; j > 0 && ed[j].a < ed[j - 1].a; j--) {
+            DictEdit x = ed[j];
+            ed[j] = ed[j - 1];
+            ed[j - 1] = x;
+        }
+    int64_t len = to - from;
+    for (int i = 0; i < n; i++) {
+        if (i > 0 && ed[i].a < ed[i - 1].b) return kDictUnreadable;
+        len += (int64_t)strlen(ed[i].rep) - (ed[i].b - ed[i].a);
+    }
     unsigned char *s = (unsigned char *)malloc((size_t)len + 1);
-    if (!s) return -1;
-    memcpy(s, t + from, (size_t)(a - from));
-    memcpy(s + (a - from), num, (size_t)nl);
-    memcpy(s + (a - from) + nl, t + b, (size_t)(to - b));
+    if (!s) return kDictOom;
+    int64_t at = from, w = 0;
+    for (int i = 0; i < n; i++) {
+        size_t rl = strlen(ed[i].rep);
+        memcpy(s + w, t + at, (size_t)(ed[i].a - at));
+        w += ed[i].a - at;
+        memcpy(s + w, ed[i].rep, rl);
+        w += (int64_t)rl;
+        at = ed[i].b;
+    }
+    memcpy(s + w, t + at, (size_t)(to - at));
     s[len] = 0;
     *out = s;
     *out_len = len;
-    return 1;
+    return kDictNew;
 }
 
 // 0, or -1 when memory runs out.
@@ -518,9 +624,9 @@ static int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct) {
     if (e->has_stream) {
         ct->kind = kTextStream;
         if (e->dict_start < 0 || e->stream_kw <= e->dict_start) return 0;
-        int r = fixed_stream_dict(doc, e, &ct->owned, &ct->len);
-        if (r < 0) return -1;
-        if (r == 1) {
+        int r = edited_stream_dict(doc, e, stream_data_len(e), 0, &ct->owned, &ct->len);
+        if (r == kDictOom) return -1;
+        if (r == kDictNew) {
             ct->t = ct->owned;
         } else {
             ct->t = doc->data + e->dict_start;
@@ -707,11 +813,129 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C) {
 }
 
 // ---------------------------------------------------------------------------
+// Forms that show text in redirected fonts
+//
+// A font that a page names is redirected to the embedded font everywhere,
+// the resources of the forms included, because the map has one entry per
+// input object. A form that selects such a font must then have its text
+// re-encoded like the page's, or its one-byte codes would be read as the
+// embedded font's two-byte glyph indices. Producers draw headers, footers and
+// repeated figures that way, with the page's fonts.
+
+// Whether the stream dictionary [from, to) says /Subtype /Form.
+static int is_form_dict(const unsigned char *t, int64_t from, int64_t to) {
+    int64_t k = find_name_top(t, to, from, to, "Subtype");
+    if (k < 0) return 0;
+    int64_t v = skip_ws(t, k + 8, to);
+    return v + 5 <= to && memcmp(t + v, "/Form", 5) == 0 &&
+           (v + 5 == to || !is_pdf_regular(t[v + 5]));
+}
+
+// The form's own resources dictionary, direct or through a reference.
+static int form_resources(const Doc *doc, const unsigned char *t, int64_t from, int64_t to,
+                          ResText *out) {
+    int64_t k = find_name_top(t, to, from, to, "Resources");
+    if (k < 0) return 0;
+    int64_t v = skip_ws(t, k + 10, to);
+    if (v + 1 < to && t[v] == '<' && t[v + 1] == '<') {
+        int64_t e = dict_extent(t, to, v);
+        if (e < 0) return 0;
+        out->p = t + v;
+        out->len = e - v;
+        return 1;
+    }
+    int64_t n, end;
+    if (v < to && is_digit_c(t[v]) && ref_at(t, to, v, &n, &end) == 1)
+        return indirect_dict(doc, n, out);
+    return 0;
+}
+
+// Whether a font of the list is one that the pages' text is re-encoded for.
+static int names_redirected_font(const CarryPlan *p, const FontResList *fonts, int64_t F) {
+    for (int32_t k = 0; k < fonts->count; k++) {
+        int64_t obj = fonts->items[k].obj;
+        if (objmap_get(&p->map, obj) != F) continue;
+        for (int32_t i = 0; i < p->ninfos; i++)
+            if (p->infos[i].obj == obj && p->infos[i].kind == kFontSimple) return 1;
+    }
+    return 0;
+}
+
+// The re-encoded form for carried object i, or 0 when it is to be copied as
+// it is (not a form, no redirected font, data that cannot be decoded or
+// re-encoded, memory that cannot be had).
+static int rewrite_form(const CarryPlan *p, int64_t i, int64_t F, Buf *scratch, CarryForm *cf) {
+    const Doc *doc = p->doc;
+    const ObjEntry *e = doc_find(doc, p->carried_old[i]);
+    if (!e || !e->has_stream || e->in_objstm || e->dict_start < 0 ||
+        e->stream_kw <= e->dict_start || stream_data_len(e) <= 0)
+        return 0;
+    const unsigned char *t = doc->data;
+    int64_t from = e->dict_start, to = e->stream_kw;
+    if (!is_form_dict(t, from, to)) return 0;
+    ResText res;
+    if (!form_resources(doc, t, from, to, &res)) return 0;
+    FontResList fonts = {nullptr, 0, 0};
+    page_font_list(doc, res.p, res.len, &fonts);
+    FreeOnExit<FontRes> free_fonts(fonts.items);
+    if (!names_redirected_font(p, &fonts, F)) return 0;
+
+    scratch->len = 0;
+    int64_t n = 0;
+    const unsigned char *content = decoded_stream(e, doc->data, doc->len, scratch, &n);
+    if (!content) return 0;
+    // A filter the reader does not decode hands the data out as it is; with
+    // the /Filter entry removed it would be read as content.
+    if (content == t + e->data_start && find_name_top(t, to, from, to, "Filter") >= 0) return 0;
+    int64_t nlen = 0;
+    unsigned char *data = rewrite_content(content, n, &fonts, p->infos, p->ninfos, &p->map,
+                                          (int32_t)(F + 6), &nlen);
+    if (!data) return 0;
+    unsigned char *dict = nullptr;
+    int64_t dict_len = 0;
+    if (edited_stream_dict(doc, e, nlen, 1, &dict, &dict_len) != kDictNew) {
+        free(data);
+        return 0;
+    }
+    cf->index = i;
+    cf->dict = dict;
+    cf->dict_len = dict_len;
+    cf->data = data;
+    cf->data_len = nlen;
+    return 1;
+}
+
+void carry_rewrite_forms(CarryPlan *p, int64_t F) {
+    Buf scratch = {nullptr, 0, 0};
+    for (int64_t i = 0; i < p->ncarried; i++) {
+        CarryForm cf;
+        if (!rewrite_form(p, i, F, &scratch, &cf)) continue;
+        if (!grow_for_one(p->forms, p->nforms, p->cap_forms, (int64_t)16)) {
+            free(cf.dict);
+            free(cf.data);
+            continue;
+        }
+        p->forms[p->nforms++] = cf;
+    }
+    free(scratch.data);
+}
+
+// ---------------------------------------------------------------------------
 // Writing
 
 void carry_write(Out *o, const CarryPlan *p) {
     const Doc *doc = p->doc;
+    int64_t next_form = 0;
     for (int64_t i = 0; i < p->ncarried && !o->failed; i++) {
+        if (next_form < p->nforms && p->forms[next_form].index == i) {
+            const CarryForm *cf = &p->forms[next_form++];
+            out_begin_obj(o, p->carried_new[i]);
+            remap_refs_out(o, cf->dict, cf->dict_len, &p->map, p->null_num);
+            out_str(o, "stream\n");
+            out_bytes(o, cf->data, (uint64_t)cf->data_len);
+            out_str(o, "\nendstream\nendobj\n");
+            continue;
+        }
         const ObjEntry *e = doc_find(doc, p->carried_old[i]);
         CarriedText ct;
         if (carried_text(doc, e, &ct) < 0) {
@@ -741,6 +965,11 @@ void carry_write(Out *o, const CarryPlan *p) {
 }
 
 void carry_free(CarryPlan *p) {
+    for (int64_t i = 0; i < p->nforms; i++) {
+        free(p->forms[i].dict);
+        free(p->forms[i].data);
+    }
+    free(p->forms);
     objmap_free(&p->map);
     free(p->infos);
     free(p->collected);

@@ -58,6 +58,18 @@ struct ResCache {
 int page_resources_cached(const Doc *doc, const ObjEntry *page, ResCache *cache, ResText *out);
 void res_cache_free(ResCache *cache);
 
+// A carried form whose text is shown in a redirected font, re-encoded for the
+// embedded font: its stream dictionary without /Filter and /DecodeParms and
+// with /Length saying the new data length (references not yet renumbered),
+// and the new content, uncompressed.
+struct CarryForm {
+    int64_t index;  // into carried_old / carried_new
+    unsigned char *dict;
+    int64_t dict_len;
+    unsigned char *data;
+    int64_t data_len;
+};
+
 struct CarryPlan {
     ObjMap map;       // complete: every reference of every carried text has an entry
     FontInfo *infos;  // fonts named by the pages' resources
@@ -70,6 +82,8 @@ struct CarryPlan {
     int64_t null_num;  // free number that references to nothing read as; 0 if unused
     int64_t size;      // /Size of the output
     int32_t oom;
+    CarryForm *forms;  // ascending index
+    int64_t nforms, cap_forms;
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num
@@ -87,5 +101,12 @@ void carry_collect_num(CarryPlan *p, int64_t n);
 // their new page dictionaries, collected objects to C + q, then transitively
 // every object their texts reference. 0, or -1 (out of memory).
 int carry_plan(CarryPlan *p, int64_t F, int64_t C);
+// Re-encodes the content of every carried form whose own resources name a
+// font redirected to F, marking the glyphs it shows as used; the results are
+// kept for carry_write. Runs after carry_plan and before the embedded font's
+// objects are written, so that their widths and ToUnicode map cover the
+// forms' glyphs. A form that cannot be decoded or re-encoded is left to be
+// copied as it is.
+void carry_rewrite_forms(CarryPlan *p, int64_t F);
 void carry_write(Out *o, const CarryPlan *p);
 void carry_free(CarryPlan *p);

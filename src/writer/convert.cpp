@@ -152,6 +152,9 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         }
         if (o->failed) break;
     }
+    // Forms re-encode their text before the font objects are written: the
+    // widths and the ToUnicode map list the glyphs the forms show as well.
+    if (!o->failed) carry_rewrite_forms(&s.plan, F);
     if (!o->failed && write_font_objects(o, F) != 0) {
         conv_free(&s);
         return 0;

@@ -17,8 +17,11 @@
 // ---------------------------------------------------------------------------
 // Font resources
 
+// A resource name runs over every regular byte: a font listed as /F1.0 must
+// be found again when the content selects it, or its text would be shown in
+// the embedded font without being re-encoded.
 static int64_t name_end(const unsigned char *t, int64_t len, int64_t i) {
-    while (i < len && is_name_char(t[i])) i++;
+    while (i < len && is_pdf_regular(t[i])) i++;
     return i;
 }
 

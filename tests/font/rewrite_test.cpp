@@ -55,6 +55,7 @@ class Rewrite : public ::testing::Test {
         add_res("T0", 12);  // Type 0
         add_res("T3", 13);  // Type 3
         add_res("NI", 14);  // no FontInfo for it
+        add_res("F1.0", 10);  // names with a point, as some producers write them
         infos = {{10, kFontSimple, kEncWinAnsi},
                  {11, kFontSimple, kEncMacRoman},
                  {12, kFontType0, 0},
@@ -125,6 +126,10 @@ TEST_F(Rewrite, FontSelection) {
         {"/F1 12 Tf /F9 12 Tf (Hi) Tj", "/F1 12 Tf /F9 12 Tf (Hi) Tj"},
         {"/F1 12 Tf /F10 12 Tf (Hi) Tj", "/F1 12 Tf /F10 12 Tf (Hi) Tj"},
         {"/F1 12 Tf /NI 12 Tf (Hi) Tj", "/F1 12 Tf /NI 12 Tf (Hi) Tj"},
+        // A name runs over every regular byte: /F1.0 is its own resource,
+        // and /F1.x is none.
+        {"/F1.0 12 Tf (Hi) Tj", "/F1.0 12 Tf " + lit("Hi") + " Tj"},
+        {"/F1.x 12 Tf (Hi) Tj", "/F1.x 12 Tf (Hi) Tj"},
         // BT, ET, q and Q do not reset it.
         {"BT /F1 12 Tf ET q BT (Hi) Tj ET Q", "BT /F1 12 Tf ET q BT " + lit("Hi") + " Tj ET Q"},
         // Switching between the two encodings: 0x8E is Z-caron in WinAnsi, e-acute in MacRoman.

@@ -215,8 +215,9 @@ TEST(FontResourceList, DirectIndirectAndRejectedNames) {
     EXPECT_EQ(font_list("<< /Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Im1 7 0 R >> >>"),
               V({{"F1", 5}, {"F2", 6}}));
     std::string n64(64, 'N'), n63(63, 'M');
+    // Names run over every regular byte (/F.1, /F#31); 64 bytes are too long.
     EXPECT_EQ(font_list("<< /Font << /" + n64 + " 5 0 R /F.1 6 0 R /F#31 7 0 R /" + n63 + " 8 0 R >> >>"),
-              V({{n63, 8}}));
+              V({{"F.1", 6}, {"F#31", 7}, {n63, 8}}));
     EXPECT_EQ(font_list("<< /Font 9 0 R >>", "<< /TT0 11 0 R /TT1 12 0 R >>"), V({{"TT0", 11}, {"TT1", 12}}));
     // Strings inside the font dictionary do not end it early.
     EXPECT_EQ(font_list("<< /Font << /A (>>) /F3 4 0 R >> >>"), V({{"F3", 4}}));
