@@ -1,0 +1,161 @@
+// Text of forms in fonts the pages name: the font is redirected to the
+// embedded font inside the form's resources too, so the form's text must be
+// re-encoded like the page's, and its glyphs must reach the embedded font's
+// widths and ToUnicode map. Forms whose fonts are not redirected, or whose
+// data cannot be decoded, are copied as they are.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdfa.h"
+#include "support/fixture.h"
+#include "support/writer_util.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int64_t F = 6;  // one page: 3 x 1 + 3
+
+bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+wu::OutFile convert(const std::string &name, const std::string &pdf, std::string *out_path) {
+    std::string in = fx::write_temp(name + ".pdf", pdf);
+    std::string path = fx::temp_dir() + "/" + name + "-out.pdf";
+    EXPECT_EQ(pdfa_convert_2b(in.c_str(), path.c_str()), 1) << pdfa_last_error();
+    wu::OutFile f = wu::parse_out(fx::read_file(path));
+    EXPECT_EQ(f.error, "");
+    EXPECT_EQ(wu::check_refs(f), "");
+    if (out_path) *out_path = path;
+    return f;
+}
+
+// Whether a "first last width" run of the /W array in the CID font's
+// dictionary covers glyph g.
+bool has_width(const std::string &cidfont, int g) {
+    size_t at = cidfont.find("/W [");
+    if (at == std::string::npos) return false;
+    const char *p = cidfont.c_str() + at + 4;
+    long first, last, width;
+    int used;
+    while (sscanf(p, "%ld %ld %ld%n", &first, &last, &width, &used) == 3) {
+        if (first <= g && g <= last) return true;
+        p += used;
+    }
+    return false;
+}
+
+// The output object whose dictionary holds the given text, or 0.
+int64_t find_obj(const wu::OutFile &f, const std::string &part) {
+    for (int64_t k = 1; k < (int64_t)f.offsets.size(); k++)
+        if (f.offsets[k] >= 0 && has(wu::dict(f, k), part)) return k;
+    return 0;
+}
+
+// The page shows "Hi" in the Helvetica font 5; the form 6 (compressed, with
+// parameters for its filter) shows "Footer" in the same font object and
+// draws the form 7, whose indirect resources 8 name that font again.
+std::string shared_font_doc() {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+             "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R >> >> >>");
+    b.stream(4, "BT /F1 12 Tf 10 150 Td (Hi) Tj ET /Fm Do");
+    b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.flate_stream(6, "BT /F1 10 Tf 10 20 Td (Footer) Tj ET /In Do",
+                   "/DecodeParms << /Predictor 1 >> /Type /XObject /Subtype /Form /BBox [0 0 100 50] "
+                   "/Resources << /Font << /F1 5 0 R >> /XObject << /In 7 0 R >> >>");
+    b.stream(7, "BT /F1 8 Tf 10 5 Td (Inner) Tj ET",
+             "/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources 8 0 R");
+    b.obj(8, "<< /Font << /F1 5 0 R >> >>");
+    return b.finish();
+}
+
+TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
+    std::string path;
+    wu::OutFile f = convert("shared_font", shared_font_doc(), &path);
+    int64_t outer = find_obj(f, "/BBox [0 0 100 50]");
+    int64_t inner = find_obj(f, "/BBox [0 0 100 40]");
+    ASSERT_GT(outer, 0);
+    ASSERT_GT(inner, 0);
+
+    // Written decoded: no filter, no parameters, and a /Length that delimits
+    // the new data. Glyph indices of the embedded font: F 41 (the byte ")",
+    // escaped), o 82, t 87, e 72, r 85; I 44, n 81.
+    std::string d = wu::dict(f, outer);
+    EXPECT_FALSE(has(d, "/Filter")) << d;
+    EXPECT_FALSE(has(d, "/DecodeParms")) << d;
+    EXPECT_FALSE(has(d, "/Predictor")) << d;
+    EXPECT_TRUE(has(d, "/Length " + std::to_string(wu::data(f, outer).size()) + " ")) << d;
+    EXPECT_TRUE(has(d, "/Font << /F1 6 0 R >> /XObject << /In " + std::to_string(inner) + " 0 R >>")) << d;
+    EXPECT_EQ(wu::data(f, outer), "BT /F1 10 Tf 10 20 Td (\0\\)\0R\0R\0W\0H\0U) Tj ET /In Do"s);
+    EXPECT_TRUE(has(wu::dict(f, inner), "/Length " + std::to_string(wu::data(f, inner).size()) + " "));
+    EXPECT_EQ(wu::data(f, inner), "BT /F1 8 Tf 10 5 Td (\0,\0Q\0Q\0H\0U) Tj ET"s);
+
+    // The widths and the ToUnicode map cover the forms' glyphs as well as the
+    // page's (H 43, i 76).
+    std::string w = wu::dict(f, F + 1);
+    for (int g : {41, 43, 44, 72, 76, 81, 82, 85, 87}) EXPECT_TRUE(has_width(w, g)) << g << " in " << w;
+    std::string tu = wu::data(f, F + 3);
+    for (const char *pair : {"<0029> <0046>", "<0052> <006F>", "<0057> <0074>", "<0048> <0065>",
+                             "<0055> <0072>", "<002C> <0049>", "<0051> <006E>", "<002B> <0048>"})
+        EXPECT_TRUE(has(tu, pair)) << pair << " in " << tu;
+
+    if (fx::have_tool("qpdf")) {
+        std::string out;
+        EXPECT_EQ(fx::run("qpdf --check '" + path + "' 2>&1", &out), 0) << out;
+    }
+    if (!fx::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    std::string text;
+    fx::run("pdftotext '" + path + "' - 2>/dev/null", &text);
+    EXPECT_TRUE(has(text, "Hi")) << text;
+    EXPECT_TRUE(has(text, "Footer")) << text;
+    EXPECT_TRUE(has(text, "Inner")) << text;
+}
+
+// A form whose text is not in a redirected font, or whose data the reader
+// cannot decode, keeps its data byte for byte and its filter.
+struct KeptCase {
+    const char *name;
+    const char *form_font;  // the form's /Font entry
+    const char *filter;     // the form's /Filter value
+    std::string data;       // the form's stream data as stored
+};
+
+TEST(FormText, OtherFormsAreCopiedAsTheyAre) {
+    const std::string shown = "BT /T 10 Tf 10 20 Td (a) Tj ET";
+    const KeptCase cases[] = {
+        {"type3_font_the_page_names", "/T 30 0 R", "/FlateDecode", fx::zlib_compress(shown)},
+        {"font_only_the_form_names", "/T 9 0 R", "/FlateDecode", fx::zlib_compress(shown)},
+        {"filter_the_reader_does_not_decode", "/T 5 0 R", "/JBIG2Decode", "\x97JB2\x00\x01 data"},
+        {"data_that_is_no_zlib_stream", "/T 5 0 R", "/FlateDecode", "plain bytes, no zlib header"},
+    };
+    for (const KeptCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources "
+                 "<< /Font << /F1 5 0 R /T3 30 0 R >> /XObject << /Fm 6 0 R >> >> >>");
+        b.stream(4, "BT /F1 12 Tf 10 150 Td (Hi) Tj ET /Fm Do");
+        b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        b.stream(6, c.data,
+                 std::string("/Filter ") + c.filter +
+                     " /Subtype /Form /BBox [0 0 100 50] /Resources << /Font << " + c.form_font +
+                     " >> >>");
+        b.obj(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
+        b.obj(30, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+                  "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 31 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                  "/FirstChar 97 /LastChar 97 /Widths [1000] >>");
+        b.stream(31, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+        wu::OutFile f = convert(c.name, b.finish(), nullptr);
+        int64_t form = find_obj(f, "/BBox [0 0 100 50]");
+        ASSERT_GT(form, 0);
+        std::string d = wu::dict(f, form);
+        EXPECT_TRUE(has(d, "/Length " + std::to_string(c.data.size()) + " /Filter " + c.filter)) << d;
+        EXPECT_EQ(wu::data(f, form), c.data);
+    }
+}
+
+}  // namespace
