@@ -226,4 +226,51 @@ TEST(CompleteCarrying, StreamLengthsAreTheDataLength) {
     check_with_tools(c, 1);
 }
 
+
+// A Type 0 font is carried with its descendant, font program and ToUnicode
+// map, never redirected: its two-byte codes stay as they are and the text
+// reads the same after conversion.
+TEST(CompleteCarrying, Type0FontKeepsItsText) {
+    std::string program = fx::read_file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    ASSERT_FALSE(program.empty());
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
+             "/Resources << /Font << /C0 5 0 R >> >> >>");
+    // Glyphs of "Zebra" in Liberation Sans, shown as Identity-H codes.
+    b.stream(4, "BT /C0 24 Tf 10 40 Td <003D00480045005500440000> Tj ET");
+    b.obj(5, "<< /Type /Font /Subtype /Type0 /BaseFont /AAAAAA+LiberationSans /Encoding /Identity-H "
+             "/DescendantFonts [6 0 R] /ToUnicode 9 0 R >>");
+    b.obj(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /AAAAAA+LiberationSans /CIDSystemInfo "
+             "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R "
+             "/CIDToGIDMap /Identity /DW 556 >>");
+    b.obj(7, "<< /Type /FontDescriptor /FontName /AAAAAA+LiberationSans /Flags 32 /FontBBox "
+             "[-203 -303 1050 910] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 729 /StemV 80 "
+             "/FontFile2 8 0 R >>");
+    b.stream(8, program, "/Length1 " + std::to_string(program.size()));
+    b.stream(9, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+                "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
+                "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange 5 beginbfchar "
+                "<003D> <005A> <0048> <0065> <0045> <0062> <0055> <0072> <0044> <0061> endbfchar endcmap "
+                "CMapName currentdict /CMap defineresource pop end end");
+    Converted c = convert_keep("type0", b.finish());
+    ASSERT_EQ(c.rc, 1) << c.err;
+    // N = 1: F = 6, C = 17; the font is carried as C, its content unchanged.
+    EXPECT_TRUE(has(wu::dict(c.f, 4), "/Font << /C0 17 0 R >>")) << wu::dict(c.f, 4);
+    EXPECT_TRUE(has(wu::data(c.f, 4), "<003D00480045005500440000> Tj"));
+    EXPECT_TRUE(has(wu::dict(c.f, 17), "/Subtype /Type0"));
+    check_with_tools(c, 1);
+    if (fx::have_tool("pdftotext")) {
+        std::string text;
+        fx::run("pdftotext '" + c.path + "' - 2>/dev/null", &text);
+        EXPECT_TRUE(has(text, "Zebra")) << text;
+    }
+    if (fx::have_tool("pdffonts")) {
+        std::string fonts;
+        fx::run("pdffonts '" + c.path + "' 2>/dev/null", &fonts);
+        EXPECT_TRUE(has(fonts, "AAAAAA+LiberationSans")) << fonts;
+    }
+}
+
 }  // namespace
