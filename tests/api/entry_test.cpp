@@ -116,6 +116,17 @@ TEST(EntryPoints, ConvertedFilesClaimTheirPart) {
     std::string again = fx::temp_dir() + "/conv-again.pdf";
     ASSERT_EQ(pdfa_convert_2b(out1.c_str(), again.c_str()), 1) << err();
     EXPECT_EQ(pdfa_check(again.c_str()), 2);
+
+    // A part 2 file whose packet is stored plainly (what a failed compression
+    // leaves) is read as part 2 too: the part 1 file with its one digit
+    // changed has exactly that form, at the same offsets.
+    std::string bytes = fx::read_file(out1);
+    size_t at = bytes.find("pdfaid:part=\"1\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.find("/FlateDecode >>\nstream\n<?xpacket"), std::string::npos);
+    bytes[at + 13] = '2';
+    std::string plain2 = fx::write_temp("conv-plain-2b.pdf", bytes);
+    EXPECT_EQ(pdfa_check(plain2.c_str()), 2);
 }
 
 TEST(EntryPoints, SuccessAfterFailureClearsTheMessage) {
