@@ -45,14 +45,15 @@ static int64_t digits_value(const unsigned char *d, int64_t from, int64_t to) {
     return v;
 }
 
-void objscan_scan(Doc *doc) {
-    const unsigned char *d = doc->data;
-    int64_t len = doc->len;
-    KwMemo endobj = {"endobj", -1, -1};
-    for (int64_t p = 2; p + 4 <= len; p++) {
+// The next "N G obj" header at or after p: returns the offset of "obj" and
+// sets *num and *start (the first digit of N), or returns -1.
+static int64_t next_header(const unsigned char *d, int64_t len, int64_t p, int64_t *num,
+                           int64_t *start) {
+    if (p < 2) p = 2;
+    for (; p + 4 <= len; p++) {
         if (d[p] != 'o') {
             const void *hit = memchr(d + p, 'o', (size_t)(len - 4 - p + 1));
-            if (!hit) break;
+            if (!hit) return -1;
             p = (const unsigned char *)hit - d;
         }
         if (d[p + 1] != 'b' || d[p + 2] != 'j' || !kw_at(d, p, len, "obj")) continue;
@@ -69,13 +70,35 @@ void objscan_scan(Doc *doc) {
         int64_t num_end = q + 1;
         while (q >= 0 && is_digit_c(d[q])) q--;
         if (q >= 0 && is_alnum_c(d[q])) continue;
-        int64_t num = digits_value(d, q + 1, num_end);
+        int64_t n = digits_value(d, q + 1, num_end);
         // Object 0 is the head of the free list, never an object.
-        if (num < 1) continue;
+        if (n < 1) continue;
+        *num = n;
+        *start = q + 1;
+        return p;
+    }
+    return -1;
+}
+
+void objscan_scan(Doc *doc) {
+    const unsigned char *d = doc->data;
+    int64_t len = doc->len;
+    KwMemo endobj = {"endobj", -1, -1};
+    int64_t num = 0, start = 0;
+    int64_t p = next_header(d, len, 2, &num, &start);
+    while (p >= 0) {
+        // The header after this one is found first: no object runs over the
+        // next object's header, so the search for this object's "stream"
+        // keyword ends there. An unbalanced dictionary (or an
+        // unterminated string in it) would otherwise be followed to the end
+        // of the file once per object, which is quadratic in damaged files.
+        int64_t next_num = 0, next_start = 0;
+        int64_t next = next_header(d, len, p + 3, &next_num, &next_start);
+        int64_t bound = next >= 0 ? next_start : len;
 
         ObjEntry e;
         e.num = num;
-        e.start = q + 1;
+        e.start = start;
         e.dict_start = e.stream_kw = e.data_start = e.data_end = e.endobj = -1;
         e.has_stream = 0;
         e.in_objstm = 0;
@@ -85,7 +108,7 @@ void objscan_scan(Doc *doc) {
         int64_t s = -1;
         if (b < len && d[b] == '<') {
             e.dict_start = b;
-            s = dict_stream_kw(d, len, b);
+            s = dict_stream_kw(d, bound, b);
         }
         if (s >= 0) {
             e.stream_kw = s;
@@ -100,11 +123,17 @@ void objscan_scan(Doc *doc) {
                 e.data_start = s + 6 < len ? s + 7 : s + 6;
             }
             objvec_push(&doc->objs, &e);
-            continue;
+        } else {
+            e.endobj = memo_find(&endobj, d, len, e.dict_start >= 0 ? e.dict_start : p + 3);
+            // An object that lacks its own "endobj" ends where the next one
+            // begins: the next object's text is not part of it, and ranges
+            // that overlap would be searched again for every such object.
+            if (e.endobj > bound) e.endobj = bound;
+            if (e.endobj >= 0) objvec_push(&doc->objs, &e);
         }
-        e.endobj = memo_find(&endobj, d, len, e.dict_start >= 0 ? e.dict_start : p + 3);
-        if (e.endobj < 0) continue;
-        objvec_push(&doc->objs, &e);
+        p = next;
+        num = next_num;
+        start = next_start;
     }
 }
 

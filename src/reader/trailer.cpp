@@ -19,12 +19,19 @@ static const int kMaxXrefStreams = 32;
 static void read_classic_trailers(Doc *doc, int64_t x) {
     const unsigned char *d = doc->data;
     int64_t len = doc->len;
-    for (int64_t t = find_kw(d, len, x + 4, "trailer"); t >= 0;
-         t = find_kw(d, len, t + 1, "trailer")) {
+    // A trailer dictionary ends before the next "startxref" and before the
+    // next "trailer" keyword. Both searches move forward only, so a file
+    // with many trailers (or none of them followed by "startxref") is read
+    // once instead of once per trailer.
+    int64_t sx = -2;  // the "startxref" found last; -1: none follows; -2: not searched
+    int64_t next;
+    for (int64_t t = find_kw(d, len, x + 4, "trailer"); t >= 0; t = next) {
+        next = find_kw(d, len, t + 1, "trailer");
         int64_t p = skip_ws(d, t + 7, len);
         if (p >= len) continue;
-        int64_t end = find_kw(d, len, p, "startxref");
-        if (end < 0) end = len;
+        if (sx == -2 || (sx >= 0 && sx < p)) sx = find_kw(d, len, p, "startxref");
+        int64_t end = sx < 0 ? len : sx;
+        if (next >= 0 && next < end) end = next;
         if (end <= p || d[p] != '<') continue;
         for (int64_t a = find_name(d, len, p, end, "Root"); a >= 0;
              a = find_name(d, len, a + 1, end, "Root")) {

@@ -1,0 +1,47 @@
+// libFuzzer harness for the content stream rewriter over arbitrary content,
+// with a fixed set of font resources: /F1 a simple WinAnsi font, /F2 a Type 0
+// font, /F3 a MacRoman font, /F4 a Type 3 font, /F5 a font with no record.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "font/fontinfo.h"
+#include "font/rewrite.h"
+#include "font/ttf.h"
+#include "writer/objmap.h"
+
+static FontResList g_fonts = {nullptr, 0, 0};
+static FontInfo g_infos[4] = {{5, kFontSimple, kEncWinAnsi},
+                              {6, kFontType0, 0},
+                              {7, kFontSimple, kEncMacRoman},
+                              {8, kFontType3, 0}};
+static ObjMap g_map;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    ttf_global_init();
+    fontreslist_push(&g_fonts, "F1", 5);
+    fontreslist_push(&g_fonts, "F2", 6);
+    fontreslist_push(&g_fonts, "F3", 7);
+    fontreslist_push(&g_fonts, "F4", 8);
+    fontreslist_push(&g_fonts, "F5", 9);
+    fontreslist_push(&g_fonts, "F1.0", 5);
+    memset(&g_map, 0, sizeof g_map);
+    objmap_init(&g_map, 20);
+    for (int64_t k = 1; k <= 20; k++) objmap_push(&g_map, k, k + 100);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // A private copy, so that a read past the end is seen by the sanitizer.
+    unsigned char *c = (unsigned char *)malloc(size ? size : 1);
+    if (size) memcpy(c, data, size);
+    glyph_use_clear();
+    int64_t n = -1;
+    unsigned char *out = rewrite_content(c, (int64_t)size, &g_fonts, g_infos, 4, &g_map, 42, &n);
+    if (out) {
+        if (n < 0 || out[n] != 0) abort();
+        free(out);
+    }
+    free(c);
+    return 0;
+}
