@@ -38,11 +38,6 @@ struct Rw {
 
 }  // namespace
 
-static inline int is_delim(unsigned char ch) {
-    return ch == '(' || ch == ')' || ch == '<' || ch == '>' || ch == '[' || ch == ']' ||
-           ch == '{' || ch == '}' || ch == '/' || ch == '%';
-}
-
 static inline int is_name_start(unsigned char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
 }
@@ -73,18 +68,8 @@ static void flush(Rw *r, int64_t upto, int64_t next) {
 // string runs to the end. A backslash protects the byte after it;
 // unescaped parentheses nest.
 static int64_t lit_end(const unsigned char *c, int64_t len, int64_t p) {
-    int64_t depth = 1;
-    for (int64_t i = p + 1; i < len; i++) {
-        unsigned char ch = c[i];
-        if (ch == '\\') {
-            i++;
-        } else if (ch == '(') {
-            depth++;
-        } else if (ch == ')') {
-            if (--depth == 0) return i;
-        }
-    }
-    return len;
+    int64_t e = literal_end(c, len, p);
+    return e < 0 ? len : e;
 }
 
 // The ">" that closes the hex string whose "<" is at p, or len.
@@ -398,7 +383,7 @@ static int64_t inline_image_end(const unsigned char *c, int64_t len, int64_t p) 
         if (!hit) break;
         q = (const unsigned char *)hit - c;
         if (c[q + 1] == 'I' && is_pdf_ws(c[q - 1]) &&
-            (q + 2 == len || is_pdf_ws(c[q + 2]) || is_delim(c[q + 2])))
+            (q + 2 == len || is_pdf_ws(c[q + 2]) || is_pdf_delim(c[q + 2])))
             return q + 2;
         q++;
     }
@@ -406,7 +391,7 @@ static int64_t inline_image_end(const unsigned char *c, int64_t len, int64_t p) 
 }
 
 static inline int token_edge(const unsigned char *c, int64_t len, int64_t i) {
-    return i < 0 || i >= len || is_pdf_ws(c[i]) || is_delim(c[i]);
+    return i < 0 || i >= len || is_pdf_ws(c[i]) || is_pdf_delim(c[i]);
 }
 
 unsigned char *rewrite_content(const unsigned char *content, int64_t len,

@@ -207,14 +207,7 @@ static int32_t first_table_find(const FirstTable *t, const ObjVec *v, int64_t nu
 
 // The integer value of a plain object "N G obj value", or -1.
 static int64_t object_int_value(const unsigned char *d, int64_t len, int64_t start) {
-    int64_t p = start;
-    if (parse_int_at(d, len, &p) < 0) return -1;
-    p = skip_ws(d, p, len);
-    if (p < len && is_digit_c(d[p])) {
-        parse_int_at(d, len, &p);
-        p = skip_ws(d, p, len);
-    }
-    if (kw_at(d, p, len, "obj")) p = skip_ws(d, p + 3, len);
+    int64_t p = obj_header_end(d, len, start);
     return parse_int_at(d, len, &p);
 }
 

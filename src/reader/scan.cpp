@@ -70,24 +70,60 @@ int64_t find_name(const unsigned char *buf, int64_t len, int64_t from, int64_t s
     return -1;
 }
 
-// Skips a literal string whose "(" is at i; returns the offset after its
-// closing ")", or -1 when the string runs into the limit. Strings nest by
-// balanced parentheses and a backslash escapes the byte after it.
-static int64_t skip_literal(const unsigned char *buf, int64_t i, int64_t stop) {
-    if (i + 1 >= stop) return -1;
-    int64_t nest = 1;
-    int64_t j = i + 1;
-    while (j < stop) {
-        unsigned char c = buf[j];
-        if (c == '\\') {
-            if (j + 1 >= stop) return -1;
-            j += 2;
-            continue;
+int64_t obj_header_end(const unsigned char *buf, int64_t limit, int64_t pos) {
+    int64_t p = pos;
+    parse_int_at(buf, limit, &p);
+    p = skip_ws(buf, p, limit);
+    if (p < limit && is_digit_c(buf[p])) parse_int_at(buf, limit, &p);
+    p = skip_ws(buf, p, limit);
+    if (kw_at(buf, p, limit, "obj")) p += 3;
+    return p;
+}
+
+int64_t literal_end(const unsigned char *buf, int64_t len, int64_t pos) {
+    int64_t depth = 1;
+    for (int64_t i = pos + 1; i < len; i++) {
+        if (buf[i] == '\\') {
+            i++;
+        } else if (buf[i] == '(') {
+            depth++;
+        } else if (buf[i] == ')') {
+            if (--depth == 0) return i;
         }
-        if (c == '(') nest++;
-        else if (c == ')') nest--;
-        j++;
-        if (nest == 0) return j;
+    }
+    return -1;
+}
+
+// The offset after the literal string whose "(" is at i, or -1 when it runs
+// into the limit.
+static int64_t skip_literal(const unsigned char *buf, int64_t i, int64_t stop) {
+    int64_t e = literal_end(buf, stop, i);
+    return e < 0 ? -1 : e + 1;
+}
+
+int64_t dict_extent(const unsigned char *buf, int64_t len, int64_t pos) {
+    if (!buf || pos < 0 || pos + 1 >= len || buf[pos] != '<' || buf[pos + 1] != '<') return -1;
+    int64_t depth = 0;
+    int64_t p = pos;
+    while (p + 1 < len) {
+        unsigned char c = buf[p];
+        if (c == '<' && buf[p + 1] == '<') {
+            depth++;
+            p += 2;
+        } else if (c == '>' && buf[p + 1] == '>') {
+            p += 2;
+            if (--depth == 0) return p;
+        } else if (c == '(') {
+            int64_t e = literal_end(buf, len, p);
+            if (e < 0) return -1;
+            p = e + 1;
+        } else if (c == '<') {
+            const void *gt = memchr(buf + p + 1, '>', (size_t)(len - p - 1));
+            if (!gt) return -1;
+            p = (const unsigned char *)gt - buf + 1;
+        } else {
+            p++;
+        }
     }
     return -1;
 }

@@ -36,11 +36,6 @@ struct Stage {
     int64_t parms_from, parms_to;
 };
 
-inline int is_delim(unsigned char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
-
 inline int hexv(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -54,7 +49,7 @@ int filter_kind(const unsigned char *b, int64_t pos, int64_t to, int64_t *end) {
     char name[24];
     int n = 0, too_long = 0;
     int64_t i = pos + 1;
-    while (i < to && !is_pdf_ws(b[i]) && !is_delim(b[i])) {
+    while (i < to && is_pdf_regular(b[i])) {
         unsigned char c = b[i++];
         if (c == '#' && i + 1 < to && hexv(b[i]) >= 0 && hexv(b[i + 1]) >= 0) {
             c = (unsigned char)(hexv(b[i]) << 4 | hexv(b[i + 1]));
@@ -78,41 +73,6 @@ int filter_kind(const unsigned char *b, int64_t pos, int64_t to, int64_t *end) {
     for (const auto &k : known)
         if (strcmp(name, k.name) == 0) return k.kind;
     return kOther;
-}
-
-// Offset just past the ">>" that closes the dictionary opening at pos, or
-// -1. Strings are skipped, so a ">>" inside one does not count.
-int64_t dict_end(const unsigned char *b, int64_t pos, int64_t to) {
-    int depth = 0;
-    int64_t i = pos;
-    while (i < to) {
-        unsigned char c = b[i];
-        if (c == '<' && i + 1 < to && b[i + 1] == '<') {
-            depth++;
-            i += 2;
-        } else if (c == '>' && i + 1 < to && b[i + 1] == '>') {
-            i += 2;
-            if (--depth == 0) return i;
-        } else if (c == '<') {  // hex string
-            while (i < to && b[i] != '>') i++;
-            i++;
-        } else if (c == '(') {
-            int nest = 0;
-            for (; i < to; i++) {
-                if (b[i] == '\\') {
-                    i++;
-                } else if (b[i] == '(') {
-                    nest++;
-                } else if (b[i] == ')' && --nest == 0) {
-                    break;
-                }
-            }
-            i++;
-        } else {
-            i++;
-        }
-    }
-    return -1;
 }
 
 int is_null_at(const unsigned char *b, int64_t pos, int64_t to) {
@@ -156,7 +116,7 @@ void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int
     int64_t v = skip_ws(b, p + 12, to);
     if (v + 1 >= to) return;
     if (b[v] == '<' && b[v + 1] == '<') {
-        int64_t e = dict_end(b, v, to);
+        int64_t e = dict_extent(b, to, v);
         if (e < 0) e = to;
         for (int i = 0; i < n; i++) {
             st[i].has_parms = 1;
@@ -170,7 +130,7 @@ void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int
     int64_t i = skip_ws(b, v + 1, to);
     while (i < to && b[i] != ']' && k < n) {
         if (b[i] == '<' && i + 1 < to && b[i + 1] == '<') {
-            int64_t e = dict_end(b, i, to);
+            int64_t e = dict_extent(b, to, i);
             if (e < 0) e = to;
             st[k].has_parms = 1;
             st[k].parms_from = i;
@@ -193,7 +153,7 @@ void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int
         } else {
             // null, a name, or anything else that is no dictionary: one token
             i++;
-            while (i < to && !is_pdf_ws(b[i]) && !is_delim(b[i])) i++;
+            while (i < to && is_pdf_regular(b[i])) i++;
         }
         k++;
         i = skip_ws(b, i, to);

@@ -33,55 +33,6 @@
 // ---------------------------------------------------------------------------
 // Dictionaries and references in text
 
-// Skips a literal string whose "(" is at i: the offset after its closing ")",
-// or len when it never closes. Parentheses nest; a backslash escapes a byte.
-static int64_t skip_literal(const unsigned char *t, int64_t len, int64_t i) {
-    int64_t depth = 1;
-    for (i++; i < len; i++) {
-        if (t[i] == '\\') {
-            i++;
-        } else if (t[i] == '(') {
-            depth++;
-        } else if (t[i] == ')') {
-            if (--depth == 0) return i + 1;
-        }
-    }
-    return len;
-}
-
-// The end of the dictionary at off (just past its ">>"), or -1 when the text
-// ends first. A hexadecimal string is skipped whole: its closing ">" followed
-// by the dictionary's own ">>" must not count as the end (/N<FEFF>>> would
-// otherwise lose its last byte).
-static int64_t dict_end(const unsigned char *t, int64_t len, int64_t off) {
-    int64_t depth = 0;
-    int64_t p = off;
-    while (p + 1 < len) {
-        unsigned char c = t[p];
-        if (c == '<' && t[p + 1] == '<') {
-            depth++;
-            p += 2;
-        } else if (c == '>' && t[p + 1] == '>') {
-            p += 2;
-            if (--depth == 0) return p;
-        } else if (c == '(') {
-            p = skip_literal(t, len, p);
-        } else if (c == '<' && depth > 0) {
-            const void *gt = memchr(t + p + 1, '>', (size_t)(len - p - 1));
-            if (!gt) return -1;
-            p = (const unsigned char *)gt - t + 1;
-        } else {
-            p++;
-        }
-    }
-    return -1;
-}
-
-int64_t dict_extent(const unsigned char *t, int64_t len, int64_t off) {
-    if (!t || off < 0 || off + 1 >= len || t[off] != '<' || t[off + 1] != '<') return -1;
-    return dict_end(t, len, off);
-}
-
 char *dict_text_at(const unsigned char *t, int64_t len, int64_t off) {
     int64_t end = dict_extent(t, len, off);
     if (end < 0) return nullptr;
@@ -455,12 +406,7 @@ int64_t int_object(const Doc *doc, int64_t n) {
     if (e->in_objstm) return e->data ? parse_int_at(e->data, e->len, &p) : -1;
     if (e->start < 0) return -1;
     int64_t lim = e->endobj > 0 ? e->endobj : doc->len;
-    p = e->start;
-    if (parse_int_at(doc->data, lim, &p) < 0) return -1;
-    p = skip_ws(doc->data, p, lim);
-    if (p < lim && is_digit_c(doc->data[p])) parse_int_at(doc->data, lim, &p);
-    p = skip_ws(doc->data, p, lim);
-    if (kw_at(doc->data, p, lim, "obj")) p += 3;
+    p = obj_header_end(doc->data, lim, e->start);
     return parse_int_at(doc->data, lim, &p);
 }
 
@@ -487,9 +433,11 @@ static int64_t value_end(const unsigned char *t, int64_t len, int64_t v) {
                 i++;
                 if (--depth == 0) return i;
             } else if (d == '(') {
-                i = skip_literal(t, len, i);
+                i = literal_end(t, len, i);
+                if (i < 0) return -1;
+                i++;
             } else if (d == '<' && i + 1 < len && t[i + 1] == '<') {
-                i = dict_end(t, len, i);
+                i = dict_extent(t, len, i);
                 if (i < 0) return -1;
             } else if (d == '<') {
                 const void *gt = memchr(t + i + 1, '>', (size_t)(len - i - 1));
@@ -638,12 +586,7 @@ static int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct) {
     int64_t p = e->start;
     if (p < 0 || p >= doc->len || e->endobj <= 0) return 0;
     int64_t lim = e->endobj;
-    parse_int_at(doc->data, lim, &p);
-    p = skip_ws(doc->data, p, lim);
-    if (p < lim && is_digit_c(doc->data[p])) parse_int_at(doc->data, lim, &p);
-    p = skip_ws(doc->data, p, lim);
-    if (kw_at(doc->data, p, lim, "obj")) p += 3;
-    p = skip_ws(doc->data, p, lim);
+    p = skip_ws(doc->data, obj_header_end(doc->data, lim, p), lim);
     if (p >= lim || lim - p > 268435455) return 0;
     ct->t = doc->data + p;
     ct->len = lim - p;

@@ -7,14 +7,12 @@
 #include "api/buf.h"
 #include "font/fontinfo.h"
 #include "reader/doc.h"
+#include "reader/scan.h"
 #include "writer/objmap.h"
 #include "writer/out.h"
 
-// Just past the ">>" that closes the dictionary whose "<<" is at off, or -1
-// when there is none there or the text ends first. Literal and hexadecimal
-// strings inside are skipped.
-int64_t dict_extent(const unsigned char *t, int64_t len, int64_t off);
-// A new NUL-terminated copy of that dictionary, or null.
+// A new NUL-terminated copy of the dictionary whose "<<" is at off
+// (dict_extent), or null.
 char *dict_text_at(const unsigned char *t, int64_t len, int64_t off);
 
 // Whether the digit at pos starts an indirect reference "N G R" or "N R"

@@ -148,6 +148,22 @@ static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t v, int
     return decoded;
 }
 
+// The streams of the array at b joined into `joined`: 0, or -1 with the
+// message set.
+static int array_content(const Doc *doc, const unsigned char *at, int64_t b, int64_t to,
+                         int64_t page_no, Buf *scratch, Buf *joined, const unsigned char **out,
+                         int64_t *out_len) {
+    uint64_t want = 0;
+    if (join_array(doc, at, b, to, scratch, joined, &want) == 0) return cannot_read(page_no);
+    if (!joined->data || joined->len != want) {
+        set_error("page %ld: empty content", (long)page_no);
+        return -1;
+    }
+    *out = joined->data;
+    *out_len = (int64_t)joined->len;
+    return 0;
+}
+
 int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch,
                  Buf *joined, const unsigned char **out, int64_t *out_len) {
     const unsigned char *t;
@@ -190,37 +206,14 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
         } else {
             if (e->start < 0 || e->endobj <= 0) return cannot_read(page_no);
             at = doc->data;
-            afrom = e->start;
             ato = e->endobj;
-            parse_int_at(at, ato, &afrom);
-            afrom = skip_ws(at, afrom, ato);
-            if (afrom < ato && is_digit_c(at[afrom])) parse_int_at(at, ato, &afrom);
-            afrom = skip_ws(at, afrom, ato);
-            if (kw_at(at, afrom, ato, "obj")) afrom += 3;
+            afrom = obj_header_end(at, ato, e->start);
         }
         b = skip_ws(at, afrom, ato);
         if (b >= ato || at[b] != '[') return cannot_read(page_no);
-        uint64_t want = 0;
-        if (join_array(doc, at, b, ato, scratch, joined, &want) == 0) return cannot_read(page_no);
-        if (!joined->data || joined->len != want) {
-            set_error("page %ld: empty content", (long)page_no);
-            return -1;
-        }
-        *out = joined->data;
-        *out_len = (int64_t)joined->len;
-        return 0;
+        return array_content(doc, at, b, ato, page_no, scratch, joined, out, out_len);
     }
-    if (t[v] == '[') {
-        uint64_t want = 0;
-        if (join_array(doc, t, v, to, scratch, joined, &want) == 0) return cannot_read(page_no);
-        if (!joined->data || joined->len != want) {
-            set_error("page %ld: empty content", (long)page_no);
-            return -1;
-        }
-        *out = joined->data;
-        *out_len = (int64_t)joined->len;
-        return 0;
-    }
+    if (t[v] == '[') return array_content(doc, t, v, to, page_no, scratch, joined, out, out_len);
     if (v + 1 < to && t[v] == '<' && t[v + 1] == '<') {
         int64_t kw = dict_stream_kw(t, to, v);
         if (kw < 0) return cannot_read(page_no);
