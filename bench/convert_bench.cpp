@@ -34,19 +34,23 @@ struct Writer {
         out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
     }
     void stream(long n, const std::string &data, const std::string &extra = "") {
-        obj(n, "<< /Length " + std::to_string(data.size()) + extra + " >>\nstream\n" + data + "\nendstream");
+        obj(n,
+            "<< /Length " + std::to_string(data.size()) + extra + " >>\nstream\n" + data +
+                "\nendstream");
     }
     std::string finish() {
         long x = (long)out.size();
         out += "xref\n0 " + std::to_string(off.size()) + "\n0000000000 65535 f \n";
         char e[32];
         for (size_t k = 1; k < off.size(); k++) {
-            if (off[k] < 0) snprintf(e, sizeof e, "0000000000 65535 f \n");
-            else snprintf(e, sizeof e, "%010ld 00000 n \n", off[k]);
+            if (off[k] < 0)
+                snprintf(e, sizeof e, "0000000000 65535 f \n");
+            else
+                snprintf(e, sizeof e, "%010ld 00000 n \n", off[k]);
             out += e;
         }
         out += "trailer\n<< /Size " + std::to_string(off.size()) + " /Root 1 0 R >>\nstartxref\n" +
-               std::to_string(x) + "\n%%EOF\n";
+            std::to_string(x) + "\n%%EOF\n";
         return out;
     }
 };
@@ -57,18 +61,22 @@ std::string pages_doc(long n) {
     std::string kids;
     kids.reserve((size_t)n * 12);
     for (long k = 0; k < n; k++) kids += std::to_string(10 + 4 * k) + " 0 R ";
-    w.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) +
-                 " /Resources << /Font << /F1 3 0 R >> >> >>");
+    w.obj(2,
+          "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) +
+              " /Resources << /Font << /F1 3 0 R >> >> >>");
     w.obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (long k = 0; k < n; k++) {
         long p = 10 + 4 * k;
         // Odd pages inherit their resources from the Pages node above them.
-        std::string res = k % 2 ? "" : " /Resources << /Font << /F1 3 0 R >> /ExtGState << /G " +
-                                           std::to_string(p + 2) + " 0 R >> >>";
-        w.obj(p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(p + 1) +
-                     " 0 R" + res + " >>");
-        w.stream(p + 1, std::string(k % 2 ? "" : "/G gs ") + "BT /F1 12 Tf 72 720 Td (Page " +
-                            std::to_string(k + 1) + ") Tj ET");
+        std::string res = k % 2 ? ""
+                                : " /Resources << /Font << /F1 3 0 R >> /ExtGState << /G " +
+                std::to_string(p + 2) + " 0 R >> >>";
+        w.obj(p,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                  std::to_string(p + 1) + " 0 R" + res + " >>");
+        w.stream(p + 1,
+                 std::string(k % 2 ? "" : "/G gs ") + "BT /F1 12 Tf 72 720 Td (Page " +
+                     std::to_string(k + 1) + ") Tj ET");
         w.obj(p + 2, "<< /Type /ExtGState /CA 1 /SMask " + std::to_string(p + 3) + " 0 R >>");
         w.obj(p + 3, "<< /Type /Mask /S /Luminosity >>");
     }
@@ -81,18 +89,22 @@ std::string bytes_doc(size_t mib) {
     unsigned r = 1;
     while (content.size() < (mib << 19)) {
         r = r * 1103515245u + 12345u;
-        content += std::to_string(r % 600) + " " + std::to_string((r >> 8) % 800) + " m 10 10 l S\n";
+        content +=
+            std::to_string(r % 600) + " " + std::to_string((r >> 8) % 800) + " m 10 10 l S\n";
     }
     std::string img(mib << 19, '\0');
     for (size_t i = 0; i < img.size(); i++) img[i] = (char)((i * 7919) >> 3);
     Writer w;
     w.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    w.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-             "/Resources << /XObject << /Im 5 0 R >> >> >>");
+    w.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+          "/Resources << /XObject << /Im 5 0 R >> >> >>");
     w.stream(4, fx::zlib_compress(content, 1), " /Filter /FlateDecode");
-    w.stream(5, img, " /Type /XObject /Subtype /Image /Width 1024 /Height " + std::to_string(img.size() / 1024) +
-                         " /ColorSpace /DeviceGray /BitsPerComponent 8");
+    w.stream(5, img,
+             " /Type /XObject /Subtype /Image /Width 1024 /Height " +
+                 std::to_string(img.size() / 1024) +
+                 " /ColorSpace /DeviceGray /BitsPerComponent 8");
     return w.finish();
 }
 
@@ -129,7 +141,8 @@ int main(int argc, char **argv) {
             double ms = time_convert(pdf, dir, &out);
             if (ms < best) best = ms;
         }
-        printf("%10ld %12zu %12zu %10.1f %14.2f\n", n, pdf.size(), out, best, best * 1000.0 / (double)n);
+        printf("%10ld %12zu %12zu %10.1f %14.2f\n", n, pdf.size(), out, best,
+               best * 1000.0 / (double)n);
     }
     printf("\n%10s %12s %12s %10s %14s\n", "MiB", "input", "output", "ms", "ms/MiB(out)");
     for (size_t mib = 8; mib <= 64; mib *= 2) {

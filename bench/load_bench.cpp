@@ -30,7 +30,7 @@ struct Writer {
             out += line;
         }
         out += "trailer\n<< /Size " + std::to_string(off.size()) + " /Root 1 0 R >>\nstartxref\n" +
-               std::to_string(x) + "\n%%EOF\n";
+            std::to_string(x) + "\n%%EOF\n";
         return out;
     }
 };
@@ -46,25 +46,29 @@ int main(int argc, char **argv) {
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
     for (int n = 0; n < nodes; n++) kids += std::to_string(3 + n) + " 0 R ";
-    b.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                 " /MediaBox [0 0 612 792] >>");
+    b.obj(2,
+          "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+              " /MediaBox [0 0 612 792] >>");
     for (int n = 0; n < nodes; n++) {
         std::string k;
         int count = 0;
         for (int p = n * fanout; p < std::min(pages, (n + 1) * fanout); p++, count++)
             k += std::to_string(first_page + 3 * p) + " 0 R ";
-        b.obj(3 + n, "<< /Type /Pages /Parent 2 0 R /Kids [" + k + "] /Count " +
-                         std::to_string(count) + " >>");
+        b.obj(3 + n,
+              "<< /Type /Pages /Parent 2 0 R /Kids [" + k + "] /Count " + std::to_string(count) +
+                  " >>");
     }
     for (int p = 0; p < pages; p++) {
         int64_t num = first_page + 3 * p;
         std::string content = "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(p + 1) + ") Tj ET";
-        b.obj(num, "<< /Type /Page /Parent " + std::to_string(3 + p / fanout) +
-                       " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
-                       "/BaseFont /Helvetica >> >> >> /Contents " +
-                       std::to_string(num + 1) + " 0 R >>");
-        b.obj(num + 1, "<< /Length " + std::to_string(num + 2) + " 0 R >>\nstream\n" + content +
-                           "\nendstream");
+        b.obj(num,
+              "<< /Type /Page /Parent " + std::to_string(3 + p / fanout) +
+                  " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+                  "/BaseFont /Helvetica >> >> >> /Contents " +
+                  std::to_string(num + 1) + " 0 R >>");
+        b.obj(num + 1,
+              "<< /Length " + std::to_string(num + 2) + " 0 R >>\nstream\n" + content +
+                  "\nendstream");
         b.obj(num + 2, std::to_string(content.size()));
     }
     std::string path = fx::write_temp("load_bench.pdf", b.finish());
@@ -81,7 +85,8 @@ int main(int argc, char **argv) {
             fprintf(stderr, "load failed: rc %d, %d pages\n", rc, doc.pages.count);
             return 1;
         }
-        if (run == 0) printf("indexed objects: %d, max_num %lld\n", doc.objs.count, (long long)doc.max_num);
+        if (run == 0)
+            printf("indexed objects: %d, max_num %lld\n", doc.objs.count, (long long)doc.max_num);
         doc_free(&doc);
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }

@@ -3,7 +3,7 @@
 // release it on every path.
 #include "pdfa.h"
 
-#include "api/error.h"
+#include "base/error.h"
 #include "check/level.h"
 #include "font/ttf.h"
 #include "reader/doc.h"

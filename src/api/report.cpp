@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "check/level.h"
 #include "pdfa.h"
 #include "reader/doc.h"
@@ -16,7 +16,8 @@ static char g_report[65536];
 // Appends formatted text at pos and returns the new position. Text that does
 // not fit is cut (the buffer stays terminated) and the position saturates at
 // 65,535, so later appends write nothing.
-static uint64_t rep_append(uint64_t pos, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+static uint64_t rep_append(uint64_t pos, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 static uint64_t rep_append(uint64_t pos, const char *fmt, ...) {
     if (pos > sizeof g_report - 2) return pos;
     va_list ap;
@@ -86,8 +87,9 @@ static void scan_features(const Doc *doc, Features *f) {
         const unsigned char *buf;
         int64_t from, to;
         if (!entry_dict_range(doc->data, doc->len, e, &buf, &from, &to)) continue;
-        if (!f->output_intent && (find_name(buf, to, from, to, "OutputIntent") >= 0 ||
-                                  find_name(buf, to, from, to, "OutputIntents") >= 0))
+        if (!f->output_intent &&
+            (find_name(buf, to, from, to, "OutputIntent") >= 0 ||
+             find_name(buf, to, from, to, "OutputIntents") >= 0))
             f->output_intent = 1;
         if (!f->xmp && find_name(buf, to, from, to, "Metadata") >= 0) f->xmp = 1;
         if (!f->icc && find_name(buf, to, from, to, "ICCBased") >= 0) f->icc = 1;
@@ -136,8 +138,10 @@ extern "C" PDFA_API const char *pdfa_report(const char *path) {
     pos = rep_append(pos, "  \"object_count\": %ld,\n", (long)doc.objs.count);
     pos = rep_append(pos, "  \"is_pdfa\": %s,\n", tf(level > 0));
     pos = rep_append(pos, "  \"pdfa_level\": %d,\n", level);
-    const char *conf = level == 1 ? "ISO 19005-1" : level == 2 ? "ISO 19005-2"
-                     : level == 3 ? "ISO 19005-3" : "";
+    const char *conf = level == 1 ? "ISO 19005-1"
+        : level == 2              ? "ISO 19005-2"
+        : level == 3              ? "ISO 19005-3"
+                                  : "";
     pos = rep_append(pos, "  \"pdfa_conformance\": \"%s\",\n", conf);
 
     Features f;
@@ -153,8 +157,9 @@ extern "C" PDFA_API const char *pdfa_report(const char *path) {
         error_lines(block, g_err);
     else
         snprintf(block, sizeof block, "  \"verdict\": \"%s\"\n",
-                 level > 0 ? "compliant"
-                           : "not PDF/A compliant \xE2\x80\x94 run pdfa_convert_1b or pdfa_convert_2b");
+                 level > 0
+                     ? "compliant"
+                     : "not PDF/A compliant \xE2\x80\x94 run pdfa_convert_1b or pdfa_convert_2b");
     pos = rep_append(pos, "%s", block);
     rep_append(pos, "}\n");
 

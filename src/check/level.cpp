@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/buf.h"
+#include "base/buf.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
 

@@ -33,16 +33,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define D_BLOCK 65536u      // input bytes per block
-#define D_WINDOW 32768      // hash table size and window (distances are below it)
-#define D_WMASK 0x7FFF
-#define D_MAX_CHAIN 128     // candidates examined per position
+#define D_BLOCK     65536u  // input bytes per block
+#define D_WINDOW    32768   // hash table size and window (distances are below it)
+#define D_WMASK     0x7FFF
+#define D_MAX_CHAIN 128  // candidates examined per position
 #define D_MIN_MATCH 3
 #define D_MAX_MATCH 258
-#define D_LITLEN 286        // literal/length symbols: 256 bytes, end of block, 29 lengths
-#define D_DIST 30           // distance symbols
-#define D_BL 19             // code-length symbols
-#define D_HEAP 575          // heap scratch entries (2 * 286 + 3)
+#define D_LITLEN    286  // literal/length symbols: 256 bytes, end of block, 29 lengths
+#define D_DIST      30   // distance symbols
+#define D_BL        19   // code-length symbols
+#define D_HEAP      575  // heap scratch entries (2 * 286 + 3)
 #define D_FIRST_OUT 1048576u
 
 // Output of one call. Bits are collected least significant bit first; between
@@ -89,18 +89,20 @@ static int32_t d_head[D_WINDOW];
 static int32_t d_prev[D_WINDOW];
 
 // Length symbols 257..285: base length and extra bits (RFC 1951 3.2.5).
-static const int32_t d_len_base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+static const int32_t d_len_base[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
 static const int32_t d_len_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 // Distance symbols 0..29: base distance and extra bits.
-static const int32_t d_dist_base[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,
-                                        33,   49,   65,   97,   129,  193,   257,   385,   513,   769,
-                                        1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+static const int32_t d_dist_base[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 static const int32_t d_dist_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the code-length code's lengths are sent.
-static const int32_t d_bl_order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+static const int32_t d_bl_order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Append the low nbits of value (no bits above them, at most 15 at once).
 static void ds_put(DeflateSink *s, uint32_t value, int nbits) {
@@ -109,7 +111,8 @@ static void ds_put(DeflateSink *s, uint32_t value, int nbits) {
     while (s->bitcnt > 7) {
         if (s->count + 1 > s->cap) {
             uint64_t ncap = s->cap ? s->cap * 2 : D_FIRST_OUT;
-            unsigned char *n = s->failed ? nullptr : (unsigned char *)realloc(s->data, (size_t)ncap);
+            unsigned char *n =
+                s->failed ? nullptr : (unsigned char *)realloc(s->data, (size_t)ncap);
             if (!n) {
                 s->failed = 1;  // the stream is lost; the caller learns it when the block ends
             } else {
@@ -128,14 +131,17 @@ static int d_lookup(const int32_t *base, int n, int32_t v) {
     int lo = 0, hi = n - 1;
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
-        if (base[mid] <= v) lo = mid;
-        else hi = mid - 1;
+        if (base[mid] <= v)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     return lo;
 }
 
 static int d_smaller(const HuffNode *tree, const HuffHeap *hh, int a, int b) {
-    return tree[a].freq < tree[b].freq || (tree[a].freq == tree[b].freq && hh->depth[a] < hh->depth[b]);
+    return tree[a].freq < tree[b].freq ||
+        (tree[a].freq == tree[b].freq && hh->depth[a] < hh->depth[b]);
 }
 
 // Sift the node at heap position k down: a node rises above a son of equal
@@ -146,7 +152,8 @@ static void d_pqdown(HuffHeap *hh, HuffNode *tree, int k) {
         int j = 2 * k;
         if (j < hh->heap_len && d_smaller(tree, hh, hh->heap[j + 1], hh->heap[j])) j++;
         int w = hh->heap[j];
-        if (tree[v].freq < tree[w].freq || (tree[v].freq == tree[w].freq && hh->depth[v] <= hh->depth[w]))
+        if (tree[v].freq < tree[w].freq ||
+            (tree[v].freq == tree[w].freq && hh->depth[v] <= hh->depth[w]))
             break;
         hh->heap[k] = w;
         k = j;
@@ -190,7 +197,8 @@ static int d_build(HuffHeap *hh, HuffNode *tree, int nsym, int maxlen) {
         hh->heap[--hh->heap_max] = n;
         hh->heap[--hh->heap_max] = m;
         tree[node].freq = tree[n].freq + tree[m].freq;
-        hh->depth[node] = (uint16_t)((hh->depth[n] > hh->depth[m] ? hh->depth[n] : hh->depth[m]) + 1);
+        hh->depth[node] =
+            (uint16_t)((hh->depth[n] > hh->depth[m] ? hh->depth[n] : hh->depth[m]) + 1);
         tree[n].parent = tree[m].parent = (uint16_t)node;
         hh->heap[1] = node++;
         d_pqdown(hh, tree, 1);
@@ -288,9 +296,12 @@ static void d_scan_tree(const HuffNode *tree, int largest, HuffNode *bl) {
         }
         count = 0;
         prev = cur;
-        if (next == 0) max_count = 138, min_count = 3;
-        else if (cur == next) max_count = 6, min_count = 3;
-        else max_count = 7, min_count = 4;
+        if (next == 0)
+            max_count = 138, min_count = 3;
+        else if (cur == next)
+            max_count = 6, min_count = 3;
+        else
+            max_count = 7, min_count = 4;
     }
 }
 
@@ -320,9 +331,12 @@ static void d_send_tree(DeflateSink *s, const HuffNode *tree, int largest, const
         }
         count = 0;
         prev = cur;
-        if (next == 0) max_count = 138, min_count = 3;
-        else if (cur == next) max_count = 6, min_count = 3;
-        else max_count = 7, min_count = 4;
+        if (next == 0)
+            max_count = 138, min_count = 3;
+        else if (cur == next)
+            max_count = 6, min_count = 3;
+        else
+            max_count = 7, min_count = 4;
     }
 }
 

@@ -155,8 +155,8 @@ namespace {
 const int kLzwClear = 256, kLzwEod = 257, kLzwFirst = 258, kLzwMax = 4096;
 
 struct LzwTable {
-    uint16_t prefix[kLzwMax];  // code of the string without its last byte
-    uint16_t length[kLzwMax];  // string length (at most 4,096 - 257)
+    uint16_t prefix[kLzwMax];      // code of the string without its last byte
+    uint16_t length[kLzwMax];      // string length (at most 4,096 - 257)
     unsigned char last[kLzwMax];   // last byte of the string
     unsigned char first[kLzwMax];  // first byte of the string
 };
@@ -262,11 +262,20 @@ void png_undo(unsigned char *d, uint64_t *len, uint64_t rowlen, uint64_t bpp) {
             int c = up && i >= bpp ? up[i - bpp] : 0;
             int pred = 0;
             switch (tag) {
-            case 1: pred = a; break;
-            case 2: pred = b; break;
-            case 3: pred = (a + b) / 2; break;
-            case 4: pred = paeth(a, b, c); break;
-            default: break;
+                case 1:
+                    pred = a;
+                    break;
+                case 2:
+                    pred = b;
+                    break;
+                case 3:
+                    pred = (a + b) / 2;
+                    break;
+                case 4:
+                    pred = paeth(a, b, c);
+                    break;
+                default:
+                    break;
             }
             cur[i] = (unsigned char)(src[i] + pred);
         }
@@ -293,7 +302,7 @@ void tiff_undo(unsigned char *d, uint64_t len, uint64_t rowlen, int colors, int 
                 row[k] = (unsigned char)(row[k] + row[j]);
             } else if (bpc == 16) {
                 unsigned v = ((unsigned)row[2 * k] << 8 | row[2 * k + 1]) +
-                             ((unsigned)row[2 * j] << 8 | row[2 * j + 1]);
+                    ((unsigned)row[2 * j] << 8 | row[2 * j + 1]);
                 row[2 * k] = (unsigned char)(v >> 8);
                 row[2 * k + 1] = (unsigned char)v;
             } else {

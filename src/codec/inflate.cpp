@@ -27,11 +27,11 @@
 
 namespace {
 
-const int kMaxBits = 15;      // longest code in deflate
-const int kMaxLCodes = 286;   // literal/length symbols that may be coded
-const int kMaxDCodes = 30;    // distance symbols that may be coded
+const int kMaxBits = 15;     // longest code in deflate
+const int kMaxLCodes = 286;  // literal/length symbols that may be coded
+const int kMaxDCodes = 30;   // distance symbols that may be coded
 const int kMaxCodes = kMaxLCodes + kMaxDCodes;
-const int kFixLCodes = 288;   // the fixed code also assigns codes to 286, 287
+const int kFixLCodes = 288;              // the fixed code also assigns codes to 286, 287
 const uint64_t kMaxOut = 1073741824ull;  // largest destination accepted (1 GiB)
 
 struct InflateState {
@@ -142,10 +142,10 @@ const int16_t lens[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19
                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 const int16_t lext[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const int16_t dists[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                           33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+const int16_t dists[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                           33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                            1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const int16_t dext[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+const int16_t dext[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                           6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // The compressed data of a Huffman block: literals (0..255), the end of the

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "api/mem.h"
+#include "base/mem.h"
 #include "data/embedded.h"
 #include "font/ttf.h"
 #include "reader/scan.h"
@@ -59,9 +59,8 @@ static int is_font_dict(const unsigned char *buf, int64_t from, int64_t to) {
     if (t >= 0) return name_is(buf, value_at(buf, t, 4, to), to, "Font");
     int64_t s = find_name_top(buf, to, from, to, "Subtype");
     if (s < 0) return 0;
-    static const char *const kFontSubtypes[] = {"Type0",    "Type1",        "MMType1",
-                                                "Type3",    "TrueType",     "CIDFontType0",
-                                                "CIDFontType2"};
+    static const char *const kFontSubtypes[] = {"Type0",    "Type1",        "MMType1",     "Type3",
+                                                "TrueType", "CIDFontType0", "CIDFontType2"};
     int64_t v = value_at(buf, s, 7, to);
     for (const char *st : kFontSubtypes)
         if (name_is(buf, v, to, st)) return 1;
@@ -112,8 +111,8 @@ int code_to_gid(const FontInfo *f, int code) {
     int g = 0;
     if (g_ttf_ready) {
         if (!s_gid_known[mac][code]) {
-            int t = ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len,
-                                       (uint32_t)u);
+            int t =
+                ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, (uint32_t)u);
             s_gid[mac][code] = t < 0 ? 0 : t;
             s_gid_known[mac][code] = 1;
         }

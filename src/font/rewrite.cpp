@@ -12,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/buf.h"
+#include "base/buf.h"
 #include "reader/scan.h"
 
 namespace {
@@ -31,9 +31,9 @@ struct Rw {
     const FontResList *fonts;
     const FontInfo *infos;
     int32_t ninfos;
-    ResSlot *slots;  // per font resource, its FontInfo once looked up; may be null
+    ResSlot *slots;        // per font resource, its FontInfo once looked up; may be null
     const FontInfo *font;  // current font
-    int in_bi;  // between BI and ID: inline image parameters, never text
+    int in_bi;             // between BI and ID: inline image parameters, never text
 };
 
 }  // namespace
@@ -163,31 +163,41 @@ static void reencode_literal(Rw *r, int64_t p, int64_t e) {
             unsigned char n = c[i + 1];
             i += 2;
             switch (n) {
-            case 'n': code = 10; break;
-            case 'r': code = 13; break;
-            case 't': code = 9; break;
-            case 'b': code = 8; break;
-            case 'f': code = 12; break;
-            case '\n':  // line continuation: no character
-                out_byte(r, '\\');
-                out_byte(r, '\n');
-                continue;
-            case '\r':
-                if (i < e && c[i] == '\n') i++;
-                out_bytes(r, "\\\r\n", 3);
-                continue;
-            default:
-                if (is_octal(n)) {
-                    code = n - '0';
-                    for (int k = 0; k < 2 && i < e && is_octal(c[i]); k++, i++)
-                        code = code * 8 + (c[i] - '0');
-                    code &= 0xFF;
-                } else {
-                    // Any other escaped character stands for itself (the
-                    // backslash is ignored), as do "(", ")" and "\".
-                    code = n;
-                }
-                break;
+                case 'n':
+                    code = 10;
+                    break;
+                case 'r':
+                    code = 13;
+                    break;
+                case 't':
+                    code = 9;
+                    break;
+                case 'b':
+                    code = 8;
+                    break;
+                case 'f':
+                    code = 12;
+                    break;
+                case '\n':  // line continuation: no character
+                    out_byte(r, '\\');
+                    out_byte(r, '\n');
+                    continue;
+                case '\r':
+                    if (i < e && c[i] == '\n') i++;
+                    out_bytes(r, "\\\r\n", 3);
+                    continue;
+                default:
+                    if (is_octal(n)) {
+                        code = n - '0';
+                        for (int k = 0; k < 2 && i < e && is_octal(c[i]); k++, i++)
+                            code = code * 8 + (c[i] - '0');
+                        code &= 0xFF;
+                    } else {
+                        // Any other escaped character stands for itself (the
+                        // backslash is ignored), as do "(", ")" and "\".
+                        code = n;
+                    }
+                    break;
             }
         }
         int g = glyph_of(r->font, code);
@@ -394,9 +404,9 @@ static inline int token_edge(const unsigned char *c, int64_t len, int64_t i) {
     return i < 0 || i >= len || is_pdf_ws(c[i]) || is_pdf_delim(c[i]);
 }
 
-unsigned char *rewrite_content(const unsigned char *content, int64_t len,
-                               const FontResList *fonts, const FontInfo *infos, int32_t ninfos,
-                               const ObjMap *map, int32_t cs_obj, int64_t *out_len) {
+unsigned char *rewrite_content(const unsigned char *content, int64_t len, const FontResList *fonts,
+                               const FontInfo *infos, int32_t ninfos, const ObjMap *map,
+                               int32_t cs_obj, int64_t *out_len) {
     (void)cs_obj;  // device colour space names stay: the output intent characterises them
     Rw r;
     memset(&r, 0, sizeof r);
@@ -418,64 +428,64 @@ unsigned char *rewrite_content(const unsigned char *content, int64_t len,
     while (p < len) {
         unsigned char ch = c[p];
         switch (ch) {
-        case '%':
-            p = comment_end(c, len, p);
-            break;
-        case '(':
-            p = do_literal(&r, p);
-            break;
-        case '<':
-            if (p + 1 >= len)
-                p++;
-            else if (c[p + 1] == '<')
-                p = dict_end(c, len, p);
-            else
-                p = do_hex(&r, p);
-            break;
-        case '[':
-            p = do_array(&r, p);
-            break;
-        case '/': {
-            if (p + 1 >= len || !is_name_start(c[p + 1])) {
-                p++;
+            case '%':
+                p = comment_end(c, len, p);
+                break;
+            case '(':
+                p = do_literal(&r, p);
+                break;
+            case '<':
+                if (p + 1 >= len)
+                    p++;
+                else if (c[p + 1] == '<')
+                    p = dict_end(c, len, p);
+                else
+                    p = do_hex(&r, p);
+                break;
+            case '[':
+                p = do_array(&r, p);
+                break;
+            case '/': {
+                if (p + 1 >= len || !is_name_start(c[p + 1])) {
+                    p++;
+                    break;
+                }
+                // The name runs over every regular byte, as the page's font
+                // resource list reads it (/F1.0 12 Tf selects the font F1.0).
+                int64_t q = p + 1;
+                while (q < len && is_pdf_regular(c[q])) q++;
+                if (is_tf_after(c, len, q)) select_font(&r, p, q);
+                p = q;
                 break;
             }
-            // The name runs over every regular byte, as the page's font
-            // resource list reads it (/F1.0 12 Tf selects the font F1.0).
-            int64_t q = p + 1;
-            while (q < len && is_pdf_regular(c[q])) q++;
-            if (is_tf_after(c, len, q)) select_font(&r, p, q);
-            p = q;
-            break;
-        }
-        case 'B':
-            if (p + 1 < len && c[p + 1] == 'I' && token_edge(c, len, p - 1) &&
-                token_edge(c, len, p + 2)) {
-                r.in_bi = 1;
-                p += 2;
-            } else {
+            case 'B':
+                if (p + 1 < len && c[p + 1] == 'I' && token_edge(c, len, p - 1) &&
+                    token_edge(c, len, p + 2)) {
+                    r.in_bi = 1;
+                    p += 2;
+                } else {
+                    p++;
+                }
+                break;
+            case 'E':
+                // An EI ends the image parameters even when its ID was not recognised.
+                if (p + 1 < len && c[p + 1] == 'I' && token_edge(c, len, p - 1) &&
+                    token_edge(c, len, p + 2))
+                    r.in_bi = 0;
                 p++;
-            }
-            break;
-        case 'E':
-            // An EI ends the image parameters even when its ID was not recognised.
-            if (p + 1 < len && c[p + 1] == 'I' && token_edge(c, len, p - 1) &&
-                token_edge(c, len, p + 2))
-                r.in_bi = 0;
-            p++;
-            break;
-        case 'I':
-            if (p > 0 && p + 2 < len && c[p + 1] == 'D' && is_pdf_ws(c[p - 1]) &&
-                is_pdf_ws(c[p + 2])) {
-                r.in_bi = 0;
-                p = inline_image_end(c, len, p);
-            } else {
-                p++;
-            }
-            break;
-        default:
-            p = is_digit_c(ch) ? do_number(&r, p, map) : p + 1;
-            break;
+                break;
+            case 'I':
+                if (p > 0 && p + 2 < len && c[p + 1] == 'D' && is_pdf_ws(c[p - 1]) &&
+                    is_pdf_ws(c[p + 2])) {
+                    r.in_bi = 0;
+                    p = inline_image_end(c, len, p);
+                } else {
+                    p++;
+                }
+                break;
+            default:
+                p = is_digit_c(ch) ? do_number(&r, p, map) : p + 1;
+                break;
         }
     }
     flush(&r, len, len);

@@ -96,8 +96,8 @@ int ttf_info(const unsigned char *font, uint64_t font_len, TtfInfo *info) {
     return 1;
 }
 
-int ttf_table(const unsigned char *font, uint64_t font_len, const char *tag,
-              unsigned char **out, uint64_t *out_len) {
+int ttf_table(const unsigned char *font, uint64_t font_len, const char *tag, unsigned char **out,
+              uint64_t *out_len) {
     *out = nullptr;
     *out_len = 0;
     uint32_t off, len;
@@ -210,10 +210,14 @@ int ttf_unicode_to_gid(const unsigned char *font, uint64_t font_len, uint32_t cp
     }
     if (!best) return -1;
     switch (best_fmt) {
-    case 4: return cmap_format4(t, len, best_st, cp);
-    case 6: return cmap_format6(t, len, best_st, cp);
-    case 12: return cmap_format12(t, len, best_st, cp);
-    default: return -1;  // format 10 (trimmed array) is chosen but not read
+        case 4:
+            return cmap_format4(t, len, best_st, cp);
+        case 6:
+            return cmap_format6(t, len, best_st, cp);
+        case 12:
+            return cmap_format12(t, len, best_st, cp);
+        default:
+            return -1;  // format 10 (trimmed array) is chosen but not read
     }
 }
 
@@ -226,17 +230,15 @@ int ttf_advance(const unsigned char *font, uint64_t font_len, uint16_t gid) {
     if (!find_table(font, font_len, "maxp", &off, &len) || len < 6) return -1;
     uint32_t nglyphs = rd16(font + off + 4);
     if (gid >= nglyphs) return -1;
-    if (!find_table(font, font_len, "hmtx", &off, &len) || len < 4 * (uint64_t)nglyphs)
-        return -1;
+    if (!find_table(font, font_len, "hmtx", &off, &len) || len < 4 * (uint64_t)nglyphs) return -1;
     return (int)rd16(font + off + 4 * (uint64_t)gid);
 }
 
 // WinAnsiEncoding (Windows code page 1252); 0xFFFF marks the five undefined codes.
 static const uint32_t winansi_hi[32] = {
-    0x20AC, 0xFFFF, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFF, 0x017D, 0xFFFF,
-    0xFFFF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFF, 0x017E, 0x0178,
+    0x20AC, 0xFFFF, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFF, 0x017D, 0xFFFF, 0xFFFF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFF, 0x017E, 0x0178,
 };
 
 int winansi_to_unicode(int code) {

@@ -16,8 +16,8 @@ extern int32_t g_ttf_ready;
 int find_table(const unsigned char *font, uint64_t font_len, const char *tag, uint32_t *off,
                uint32_t *len);
 int ttf_info(const unsigned char *font, uint64_t font_len, TtfInfo *info);
-int ttf_table(const unsigned char *font, uint64_t font_len, const char *tag,
-              unsigned char **out, uint64_t *out_len);
+int ttf_table(const unsigned char *font, uint64_t font_len, const char *tag, unsigned char **out,
+              uint64_t *out_len);
 int ttf_unicode_to_gid(const unsigned char *font, uint64_t font_len, uint32_t cp);
 int ttf_advance(const unsigned char *font, uint64_t font_len, uint16_t gid);
 int winansi_to_unicode(int code);

@@ -7,8 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/error.h"
-#include "api/mem.h"
+#include "base/error.h"
+#include "base/mem.h"
 #include "reader/passes.h"
 #include "reader/scan.h"
 
@@ -180,7 +180,7 @@ int doc_load(const char *path, Doc *doc) {
     int probe = fseek(f, 0, SEEK_SET) == 0 ? fgetc(f) : EOF;
     doc->len = size;
     doc->data = probe == EOF || fseek(f, 0, SEEK_SET) != 0 ? nullptr
-                                                             : (unsigned char *)malloc((size_t)size);
+                                                           : (unsigned char *)malloc((size_t)size);
     if (!doc->data || fread(doc->data, 1, (size_t)size, f) != (size_t)size) {
         fclose(f);
         free(doc->data);
@@ -221,14 +221,16 @@ int doc_load(const char *path, Doc *doc) {
     int64_t r = resolve_pages(doc, tree, &doc->pages, visited, 0);
     free(visited);
     if (r == -2) {
-        set_error("page tree uses inline page dictionaries in /Kids \xE2\x80\x94 pages must be "
-                  "indirect objects");
+        set_error(
+            "page tree uses inline page dictionaries in /Kids \xE2\x80\x94 pages must be "
+            "indirect objects");
         return -1;
     }
     if (r < 0) {
-        set_error("could not resolve the page tree (obj %ld is not a /Pages or /Page object, or "
-                  "tree is broken)",
-                  (long)tree);
+        set_error(
+            "could not resolve the page tree (obj %ld is not a /Pages or /Page object, or "
+            "tree is broken)",
+            (long)tree);
         return -1;
     }
     if (r == 0) {

@@ -14,7 +14,7 @@ struct ObjEntry {
     int64_t data_end;    // just past the last byte of stream data, or -1
     int64_t endobj;      // "endobj" keyword, or -1
     int32_t has_stream;
-    int32_t in_objstm;   // member of an object stream: offsets are -1, bytes in data/len
+    int32_t in_objstm;          // member of an object stream: offsets are -1, bytes in data/len
     const unsigned char *data;  // borrowed from an arena block
     int64_t len;
 };

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/mem.h"
+#include "base/mem.h"
 #include "reader/passes.h"
 #include "reader/scan.h"
 
@@ -154,7 +154,7 @@ static int numpos_cmp(const void *a, const void *b) {
 struct FirstTable {
     int32_t *slot;  // 0..max
     int64_t max;
-    NumPos *big;    // numbers above kMaxObjNum, sorted
+    NumPos *big;  // numbers above kMaxObjNum, sorted
     int32_t nbig;
     int ok;
 };
@@ -165,8 +165,10 @@ static void first_table_build(FirstTable *t, const ObjVec *v) {
     int32_t nbig = 0;
     for (int32_t i = 0; i < v->count; i++) {
         int64_t n = v->items[i].num;
-        if (n > kMaxObjNum) nbig++;
-        else if (n > max) max = n;
+        if (n > kMaxObjNum)
+            nbig++;
+        else if (n > max)
+            max = n;
     }
     t->slot = (int32_t *)malloc(((size_t)max + 1) * sizeof(int32_t));
     t->big = nbig ? (NumPos *)malloc((size_t)nbig * sizeof(NumPos)) : nullptr;
@@ -181,8 +183,10 @@ static void first_table_build(FirstTable *t, const ObjVec *v) {
     for (int64_t n = 0; n <= max; n++) t->slot[n] = -1;
     for (int32_t i = v->count - 1; i >= 0; i--) {
         int64_t n = v->items[i].num;
-        if (n >= 0 && n <= max) t->slot[n] = i;
-        else if (n > kMaxObjNum) t->big[t->nbig++] = NumPos{n, i};
+        if (n >= 0 && n <= max)
+            t->slot[n] = i;
+        else if (n > kMaxObjNum)
+            t->big[t->nbig++] = NumPos{n, i};
     }
     if (t->nbig) qsort(t->big, (size_t)t->nbig, sizeof(NumPos), numpos_cmp);
     t->ok = 1;
@@ -199,8 +203,10 @@ static int32_t first_table_find(const FirstTable *t, const ObjVec *v, int64_t nu
     int32_t lo = 0, hi = t->nbig;  // first element with big.num >= num
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;
-        if (t->big[mid].num < num) lo = mid + 1;
-        else hi = mid;
+        if (t->big[mid].num < num)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo < t->nbig && t->big[lo].num == num ? t->big[lo].pos : -1;
 }
@@ -317,8 +323,10 @@ void objscan_filter(Doc *doc) {
             int32_t lo = 0, hi = nr;
             while (lo < hi) {
                 int32_t mid = lo + (hi - lo) / 2;
-                if (rng[mid].start <= e->start) lo = mid + 1;
-                else hi = mid;
+                if (rng[mid].start <= e->start)
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
             if (lo > 0 && e->start < maxend[lo - 1]) {
                 remove_at(v, i);
@@ -339,8 +347,10 @@ void objscan_filter(Doc *doc) {
                 e->start < s->data_end)
                 drop = 1;
         }
-        if (drop) remove_at(v, i);
-        else i++;
+        if (drop)
+            remove_at(v, i);
+        else
+            i++;
     }
 }
 
@@ -379,14 +389,16 @@ void objscan_final_index(Doc *doc) {
         for (int32_t i = 0; i < v->count; i++) {
             const ObjEntry *e = &v->items[i];
             if (e->num < 0 || e->num > M) continue;
-            if (e->in_objstm) member[e->num] = i;
-            else if (!is_objstm_container(doc, e)) direct[e->num] = i;
+            if (e->in_objstm)
+                member[e->num] = i;
+            else if (!is_objstm_container(doc, e))
+                direct[e->num] = i;
         }
         for (int32_t i = 0; i < v->count; i++) {
             const ObjEntry *e = &v->items[i];
             if (e->num < 0 || e->num > kMaxObjNum) continue;
-            int in = e->in_objstm ? direct[e->num] == -1 && member[e->num] == i
-                                  : direct[e->num] == i;
+            int in =
+                e->in_objstm ? direct[e->num] == -1 && member[e->num] == i : direct[e->num] == i;
             if (!in) continue;
             objvec_push(&out, e);
             if (e->num > doc->max_num) doc->max_num = e->num;

@@ -7,12 +7,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/mem.h"
+#include "base/mem.h"
 #include "codec/inflate.h"
 #include "reader/passes.h"
 #include "reader/scan.h"
 
-static const int64_t kMaxEncoded = 268435456;    // larger containers are skipped
+static const int64_t kMaxEncoded = 268435456;   // larger containers are skipped
 static const int64_t kMaxCapacity = 268435455;  // no attempt beyond 4 x this
 static const int64_t kMaxMembers = 100000;
 static const int64_t kMaxMemberSize = 1048576;

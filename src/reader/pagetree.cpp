@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/mem.h"
+#include "base/mem.h"
 #include "reader/passes.h"
 #include "reader/scan.h"
 
@@ -90,10 +90,14 @@ void fill_pageinfo(const unsigned char *data, int64_t len, const ObjEntry *e,
                    const PageBox *crop_up, const PageBox *media_up, PageInfo *out) {
     PageBox box;
     const PageBox *use = nullptr;
-    if (page_box_own(data, len, e, "CropBox", &box)) use = &box;
-    else if (crop_up && crop_up->valid) use = crop_up;
-    else if (page_box_own(data, len, e, "MediaBox", &box)) use = &box;
-    else if (media_up && media_up->valid) use = media_up;
+    if (page_box_own(data, len, e, "CropBox", &box))
+        use = &box;
+    else if (crop_up && crop_up->valid)
+        use = crop_up;
+    else if (page_box_own(data, len, e, "MediaBox", &box))
+        use = &box;
+    else if (media_up && media_up->valid)
+        use = media_up;
     if (use) {
         out->llx = use->llx;
         out->lly = use->lly;
@@ -113,9 +117,9 @@ struct Frame {
     int64_t node;
     int64_t *kids;
     int64_t nkids;
-    int64_t next;   // position in kids of the next child to visit
-    int64_t rot;    // rotation handed to children, not normalised
-    PageBox crop;   // nearest CropBox and MediaBox on the path
+    int64_t next;  // position in kids of the next child to visit
+    int64_t rot;   // rotation handed to children, not normalised
+    PageBox crop;  // nearest CropBox and MediaBox on the path
     PageBox media;
 };
 
@@ -194,14 +198,13 @@ static int enter_node(const Doc *doc, const ObjEntry *e, int64_t node, unsigned 
     return 1;
 }
 
-static void push_page(const Doc *doc, const ObjEntry *e, int64_t num, const Frame *up,
-                      int64_t rot, PageVec *pages) {
+static void push_page(const Doc *doc, const ObjEntry *e, int64_t num, const Frame *up, int64_t rot,
+                      PageVec *pages) {
     PageInfo pi;
     pi.num = num;
     pi.parent = up ? up->node : -1;
     pi.rotate = norm_rotate(rot);
-    fill_pageinfo(doc->data, doc->len, e, up ? &up->crop : nullptr, up ? &up->media : nullptr,
-                  &pi);
+    fill_pageinfo(doc->data, doc->len, e, up ? &up->crop : nullptr, up ? &up->media : nullptr, &pi);
     pagevec_push(pages, &pi);
 }
 

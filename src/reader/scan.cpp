@@ -47,8 +47,7 @@ int64_t find_kw(const unsigned char *buf, int64_t len, int64_t from, const char 
 
 // True when /name stands at a (a is the slash) and ends at the limit or
 // before a byte that cannot continue a name.
-static int name_at(const unsigned char *buf, int64_t a, int64_t stop, const char *name,
-                   int64_t n) {
+static int name_at(const unsigned char *buf, int64_t a, int64_t stop, const char *name, int64_t n) {
     if (buf[a] != '/' || a + 1 + n > stop) return 0;
     if (memcmp(buf + a + 1, name, (size_t)n) != 0) return 0;
     return a + 1 + n == stop || !is_name_char(buf[a + 1 + n]);

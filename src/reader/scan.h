@@ -18,7 +18,7 @@ static inline int is_name_char(unsigned char c) {
 }
 static inline int is_pdf_delim(unsigned char c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+        c == '}' || c == '/' || c == '%';
 }
 // Any byte that PDF lets stand inside a name: neither white space nor a
 // delimiter. Producers write font resource names such as /F1.0 or /TT2#20.

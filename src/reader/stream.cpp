@@ -66,10 +66,9 @@ int filter_kind(const unsigned char *b, int64_t pos, int64_t to, int64_t *end) {
     static const struct {
         const char *name;
         int kind;
-    } known[] = {{"FlateDecode", kFlate}, {"Fl", kFlate},   {"ASCII85Decode", kA85},
-                 {"A85", kA85},           {"ASCIIHexDecode", kAhx}, {"AHx", kAhx},
-                 {"LZWDecode", kLzw},     {"LZW", kLzw},    {"RunLengthDecode", kRl},
-                 {"RL", kRl}};
+    } known[] = {{"FlateDecode", kFlate},  {"Fl", kFlate}, {"ASCII85Decode", kA85}, {"A85", kA85},
+                 {"ASCIIHexDecode", kAhx}, {"AHx", kAhx},  {"LZWDecode", kLzw},     {"LZW", kLzw},
+                 {"RunLengthDecode", kRl}, {"RL", kRl}};
     for (const auto &k : known)
         if (strcmp(name, k.name) == 0) return k.kind;
     return kOther;
@@ -77,7 +76,7 @@ int filter_kind(const unsigned char *b, int64_t pos, int64_t to, int64_t *end) {
 
 int is_null_at(const unsigned char *b, int64_t pos, int64_t to) {
     return pos + 4 <= to && memcmp(b + pos, "null", 4) == 0 &&
-           (pos + 4 == to || !is_alnum_c(b[pos + 4]));
+        (pos + 4 == to || !is_alnum_c(b[pos + 4]));
 }
 
 // Reads the /Filter chain. Returns the number of stages (0 for none or null),
@@ -161,8 +160,7 @@ void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int
 }
 
 // The first integer after /key inside [from, to), or dflt.
-int64_t parm_int(const unsigned char *b, int64_t from, int64_t to, const char *key,
-                 int64_t dflt) {
+int64_t parm_int(const unsigned char *b, int64_t from, int64_t to, const char *key, int64_t dflt) {
     int64_t k = find_name(b, to, from, to, key);
     if (k < 0) return dflt;
     int64_t pos = k + 1 + (int64_t)strlen(key);
@@ -193,11 +191,18 @@ int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, u
     }
     int r;
     switch (s->kind) {
-    case kAhx: return ahx_decode(in, in_len, dst, cap, produced);
-    case kA85: return a85_decode(in, in_len, dst, cap, produced);
-    case kRl: return rl_decode(in, in_len, dst, cap, produced);
-    case kLzw: r = lzw_decode(in, in_len, dst, cap, early, produced); break;
-    default: r = inflate_decompress(in, in_len, dst, cap, produced); break;
+        case kAhx:
+            return ahx_decode(in, in_len, dst, cap, produced);
+        case kA85:
+            return a85_decode(in, in_len, dst, cap, produced);
+        case kRl:
+            return rl_decode(in, in_len, dst, cap, produced);
+        case kLzw:
+            r = lzw_decode(in, in_len, dst, cap, early, produced);
+            break;
+        default:
+            r = inflate_decompress(in, in_len, dst, cap, produced);
+            break;
     }
     if (r != 0) return -1;
     if (predictor_undo(dst, produced, &pp) != 0) {

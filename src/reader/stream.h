@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "api/buf.h"
+#include "base/buf.h"
 #include "reader/doc.h"
 
 // Pointer to the stream's decoded bytes, or null. Raw streams point into the

@@ -24,7 +24,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/mem.h"
+#include "base/mem.h"
 #include "font/rewrite.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
@@ -771,7 +771,7 @@ static int is_form_dict(const unsigned char *t, int64_t from, int64_t to) {
     if (k < 0) return 0;
     int64_t v = skip_ws(t, k + 8, to);
     return v + 5 <= to && memcmp(t + v, "/Form", 5) == 0 &&
-           (v + 5 == to || !is_pdf_regular(t[v + 5]));
+        (v + 5 == to || !is_pdf_regular(t[v + 5]));
 }
 
 // The form's own resources dictionary, direct or through a reference.
@@ -831,8 +831,8 @@ static int rewrite_form(const CarryPlan *p, int64_t i, int64_t F, Buf *scratch, 
     // the /Filter entry removed it would be read as content.
     if (content == t + e->data_start && find_name_top(t, to, from, to, "Filter") >= 0) return 0;
     int64_t nlen = 0;
-    unsigned char *data = rewrite_content(content, n, &fonts, p->infos, p->ninfos, &p->map,
-                                          (int32_t)(F + 6), &nlen);
+    unsigned char *data =
+        rewrite_content(content, n, &fonts, p->infos, p->ninfos, &p->map, (int32_t)(F + 6), &nlen);
     if (!data) return 0;
     unsigned char *dict = nullptr;
     int64_t dict_len = 0;
@@ -891,16 +891,20 @@ void carry_write(Out *o, const CarryPlan *p) {
             out_str(o, "\nendobj\n");
         } else if (ct.kind == kTextStream) {
             int64_t n = stream_data_len(e);
-            if (ct.t) remap_refs_out(o, ct.t, ct.len, &p->map, p->null_num);
-            else out_fmt(o, "<< /Length %ld >>\n", (long)n);
+            if (ct.t)
+                remap_refs_out(o, ct.t, ct.len, &p->map, p->null_num);
+            else
+                out_fmt(o, "<< /Length %ld >>\n", (long)n);
             out_str(o, "stream\n");
             if (n > 0) out_bytes(o, doc->data + e->data_start, (uint64_t)n);
             out_str(o, "\nendstream\nendobj\n");
         } else {
             // An object without a readable value is written as null, which is
             // what a reader makes of it; "N 0 obj endobj" is not valid syntax.
-            if (ct.len > 0) remap_refs_out(o, ct.t, ct.len, &p->map, p->null_num);
-            else out_str(o, "null\n");
+            if (ct.len > 0)
+                remap_refs_out(o, ct.t, ct.len, &p->map, p->null_num);
+            else
+                out_str(o, "null\n");
             out_str(o, "endobj\n");
         }
         free(ct.owned);

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "api/buf.h"
+#include "base/buf.h"
 #include "font/fontinfo.h"
 #include "reader/doc.h"
 #include "reader/scan.h"
@@ -26,8 +26,7 @@ int ref_at(const unsigned char *t, int64_t len, int64_t pos, int64_t *num, int64
 // A new NUL-terminated copy of text with every reference renumbered through
 // the map; a reference without a map entry becomes absent_to when that is
 // positive and keeps its number otherwise. Null when memory runs out.
-char *remap_refs_text(const unsigned char *text, int64_t len, const ObjMap *map,
-                      int64_t absent_to);
+char *remap_refs_text(const unsigned char *text, int64_t len, const ObjMap *map, int64_t absent_to);
 // The same, appended to the output.
 void remap_refs_out(Out *o, const unsigned char *text, int64_t len, const ObjMap *map,
                     int64_t absent_to);

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "codec/md5.h"
 #include "font/fontinfo.h"
 #include "font/ttf.h"
@@ -128,7 +128,8 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         // Fonts of an indirect /Font dictionary are the page's fonts as much
         // as those named in the resources text itself: they are collected
         // after it, so that they are analysed and redirected like those.
-        for (int32_t k = 0; k < s.fonts[i].count; k++) carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
+        for (int32_t k = 0; k < s.fonts[i].count; k++)
+            carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
     }
     if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
     int64_t S = s.plan.size;
@@ -138,11 +139,14 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
-    out_fmt(o, "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ] >>\nendobj\n",
-            (long)(F + 9), (long)(F + 8));
+    out_fmt(
+        o,
+        "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ] >>\nendobj\n",
+        (long)(F + 9), (long)(F + 8));
     out_begin_obj(o, 2);
     out_fmt(o, "<< /Type /Pages /Count %ld /Kids [", (long)N);
-    for (int64_t i = 0; i < N && !o->failed; i++) out_fmt(o, i ? " %ld 0 R" : "%ld 0 R", (long)(3 * i + 3));
+    for (int64_t i = 0; i < N && !o->failed; i++)
+        out_fmt(o, i ? " %ld 0 R" : "%ld 0 R", (long)(3 * i + 3));
     out_str(o, "]>>\nendobj\n");
 
     for (int32_t i = 0; i < s.npages; i++) {

@@ -11,8 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/buf.h"
-#include "api/error.h"
+#include "base/buf.h"
+#include "base/error.h"
 #include "data/embedded.h"
 #include "font/fontinfo.h"
 #include "font/ttf.h"

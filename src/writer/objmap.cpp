@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/mem.h"
+#include "base/mem.h"
 #include "reader/doc.h"
 
 void objmap_init(ObjMap *m, int64_t max_key) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "api/buf.h"
+#include "base/buf.h"
 
 struct Out {
     Buf buf;

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "api/error.h"
+#include "base/error.h"
 
 // 0 when all bytes were written. write(2) may take fewer bytes than asked
 // (and at most about 2 GiB per call on Linux), so it is called until done.

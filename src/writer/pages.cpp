@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "font/rewrite.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
@@ -164,8 +164,8 @@ static int array_content(const Doc *doc, const unsigned char *at, int64_t b, int
     return 0;
 }
 
-int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch,
-                 Buf *joined, const unsigned char **out, int64_t *out_len) {
+int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
+                 const unsigned char **out, int64_t *out_len) {
     const unsigned char *t;
     int64_t from, to;
     if (!entry_dict_range(doc->data, doc->len, page, &t, &from, &to)) return cannot_read(page_no);
@@ -220,8 +220,10 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
         int64_t direct, ref;
         parse_length(t, to, v, kw, &direct, &ref);
         int64_t L = -1;
-        if (direct >= 0) L = direct;
-        else if (ref > 0) L = int_object(doc, ref);
+        if (direct >= 0)
+            L = direct;
+        else if (ref > 0)
+            L = int_object(doc, ref);
         if (L < 0) return cannot_read(page_no);
         int64_t ds = kw + 6;
         if (ds < to) ds += (t[ds] == '\r' && ds + 1 < to && t[ds + 1] == '\n') ? 2 : 1;

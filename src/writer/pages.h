@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "api/buf.h"
+#include "base/buf.h"
 #include "font/fontinfo.h"
 #include "reader/doc.h"
 #include "writer/carry.h"
@@ -17,8 +17,8 @@ void page_font_list(const Doc *doc, const unsigned char *t, int64_t len, FontRes
 // decoded and joined with a line feed, or a stream written directly as the
 // value (raw). *out points into the file, scratch or joined (both reused
 // between pages). 0, or -1 with the message set.
-int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch,
-                 Buf *joined, const unsigned char **out, int64_t *out_len);
+int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
+                 const unsigned char **out, int64_t *out_len);
 
 // Writes the three objects of page i. 0, or -1 with the message set.
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,

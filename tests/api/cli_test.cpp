@@ -53,8 +53,8 @@ TEST(Cli, ConvertThenCheck) {
     for (const char *part : {"1", "2"}) {
         std::string out_pdf = fx::temp_dir() + "/cli-conv-" + part + ".pdf";
         std::string out, err;
-        EXPECT_EQ(cli(std::string("convert --part ") + part + " '" + in + "' '" + out_pdf + "'", &out,
-                      &err),
+        EXPECT_EQ(cli(std::string("convert --part ") + part + " '" + in + "' '" + out_pdf + "'",
+                      &out, &err),
                   0)
             << err;
         EXPECT_EQ(cli("check '" + out_pdf + "'", &out, &err), 0) << err;

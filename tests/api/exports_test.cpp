@@ -62,10 +62,11 @@ TEST(Exports, HeaderCompilesAsCAndCxx) {
 #endif
     std::string lib = PDFA_LIBRARY_PATH;
     std::string libdir = lib.substr(0, lib.rfind('/'));
-    ASSERT_EQ(fx::run("cc -std=c99 -I'" + std::string(PDFA_SOURCE_DIR) + "/include' '" + src +
-                          "' '" + lib + "' -Wl,-rpath,'" + libdir + "' -o '" + exe + "'" + san + " 2>&1",
-                      &out),
-              0)
+    ASSERT_EQ(
+        fx::run("cc -std=c99 -I'" + std::string(PDFA_SOURCE_DIR) + "/include' '" + src + "' '" +
+                    lib + "' -Wl,-rpath,'" + libdir + "' -o '" + exe + "'" + san + " 2>&1",
+                &out),
+        0)
         << out;
     EXPECT_EQ(fx::run("'" + exe + "'", &out), 0);
     EXPECT_EQ(out, "ok\n");

@@ -20,8 +20,8 @@ std::string report(const std::string &path) { return pdfa_report(path.c_str()); 
 std::string features(bool oi, bool xmp, bool icc, bool fonts) {
     auto tf = [](bool v) { return v ? "true" : "false"; };
     return std::string("  \"features\": {\n    \"has_output_intent\": ") + tf(oi) +
-           ",\n    \"has_xmp_metadata\": " + tf(xmp) + ",\n    \"has_icc_profile\": " + tf(icc) +
-           ",\n    \"fonts_embedded\": " + tf(fonts) + "\n  },\n";
+        ",\n    \"has_xmp_metadata\": " + tf(xmp) + ",\n    \"has_icc_profile\": " + tf(icc) +
+        ",\n    \"fonts_embedded\": " + tf(fonts) + "\n  },\n";
 }
 
 // One object per case, in a document that otherwise has no font.
@@ -47,38 +47,40 @@ TEST(Report, NullPath) {
 TEST(Report, LoadedFile) {
     std::string path = fx::write_temp("report-plain.pdf", fx::simple_doc(3));
     pdfa_cleanup();
-    EXPECT_EQ(report(path), "{\n  \"file\": \"" + path +
-                                "\",\n  \"loaded\": true,\n  \"pdf_version\": \"1.4\",\n"
-                                "  \"encrypted\": false,\n  \"page_count\": 3,\n"
-                                "  \"object_count\": 9,\n  \"is_pdfa\": false,\n"
-                                "  \"pdfa_level\": 0,\n  \"pdfa_conformance\": \"\",\n" +
-                                features(false, false, false, false) + "  \"verdict\": \"" +
-                                kNotPdfa + "\"\n}\n");
+    EXPECT_EQ(report(path),
+              "{\n  \"file\": \"" + path +
+                  "\",\n  \"loaded\": true,\n  \"pdf_version\": \"1.4\",\n"
+                  "  \"encrypted\": false,\n  \"page_count\": 3,\n"
+                  "  \"object_count\": 9,\n  \"is_pdfa\": false,\n"
+                  "  \"pdfa_level\": 0,\n  \"pdfa_conformance\": \"\",\n" +
+                  features(false, false, false, false) + "  \"verdict\": \"" + kNotPdfa +
+                  "\"\n}\n");
     EXPECT_STREQ(pdfa_last_error(), "");
 }
 
 TEST(Report, MissingFile) {
     std::string path = fx::temp_dir() + "/absent.pdf";
-    EXPECT_EQ(report(path), "{\n  \"file\": \"" + path +
-                                "\",\n  \"loaded\": false,\n  \"pdf_version\": \"\",\n"
-                                "  \"encrypted\": false,\n  \"page_count\": 0,\n"
-                                "  \"object_count\": 0,\n  \"is_pdfa\": false,\n"
-                                "  \"pdfa_level\": 0,\n  \"pdfa_conformance\": \"\",\n" +
-                                features(false, false, false, true) +
-                                "  \"error\": \"cannot open " + path +
-                                "\",\n  \"verdict\": \"unreadable\"\n}\n");
+    EXPECT_EQ(report(path),
+              "{\n  \"file\": \"" + path +
+                  "\",\n  \"loaded\": false,\n  \"pdf_version\": \"\",\n"
+                  "  \"encrypted\": false,\n  \"page_count\": 0,\n"
+                  "  \"object_count\": 0,\n  \"is_pdfa\": false,\n"
+                  "  \"pdfa_level\": 0,\n  \"pdfa_conformance\": \"\",\n" +
+                  features(false, false, false, true) + "  \"error\": \"cannot open " + path +
+                  "\",\n  \"verdict\": \"unreadable\"\n}\n");
 }
 
 TEST(Report, EncryptedFile) {
     std::string path = fx::write_temp("report-enc.pdf", apitest::encrypted_doc());
-    EXPECT_EQ(report(path), "{\n  \"file\": \"" + path +
-                                "\",\n  \"loaded\": false,\n  \"pdf_version\": \"1.6\",\n"
-                                "  \"encrypted\": true,\n  \"page_count\": 0,\n"
-                                "  \"object_count\": 4,\n  \"is_pdfa\": false,\n"
-                                "  \"pdfa_level\": 0,\n  \"pdfa_conformance\": \"\",\n" +
-                                features(false, false, false, true) +
-                                "  \"error\": \"encrypted PDFs are not supported: " + path +
-                                "\",\n  \"verdict\": \"unreadable\"\n}\n");
+    EXPECT_EQ(report(path),
+              "{\n  \"file\": \"" + path +
+                  "\",\n  \"loaded\": false,\n  \"pdf_version\": \"1.6\",\n"
+                  "  \"encrypted\": true,\n  \"page_count\": 0,\n"
+                  "  \"object_count\": 4,\n  \"is_pdfa\": false,\n"
+                  "  \"pdfa_level\": 0,\n  \"pdfa_conformance\": \"\",\n" +
+                  features(false, false, false, true) +
+                  "  \"error\": \"encrypted PDFs are not supported: " + path +
+                  "\",\n  \"verdict\": \"unreadable\"\n}\n");
 }
 
 TEST(Report, ClaimedPartAndConformanceText) {
@@ -86,22 +88,27 @@ TEST(Report, ClaimedPartAndConformanceText) {
         const char *part;
         const char *level_lines;
     } rows[] = {
-        {"1", "  \"is_pdfa\": true,\n  \"pdfa_level\": 1,\n  \"pdfa_conformance\": \"ISO 19005-1\",\n"},
-        {"2", "  \"is_pdfa\": true,\n  \"pdfa_level\": 2,\n  \"pdfa_conformance\": \"ISO 19005-2\",\n"},
-        {"3", "  \"is_pdfa\": true,\n  \"pdfa_level\": 3,\n  \"pdfa_conformance\": \"ISO 19005-3\",\n"},
+        {"1",
+         "  \"is_pdfa\": true,\n  \"pdfa_level\": 1,\n  \"pdfa_conformance\": \"ISO 19005-1\",\n"},
+        {"2",
+         "  \"is_pdfa\": true,\n  \"pdfa_level\": 2,\n  \"pdfa_conformance\": \"ISO 19005-2\",\n"},
+        {"3",
+         "  \"is_pdfa\": true,\n  \"pdfa_level\": 3,\n  \"pdfa_conformance\": \"ISO 19005-3\",\n"},
     };
     for (const Row &r : rows) {
         fx::PdfBuilder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>");
         b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-        b.stream(4, std::string("<x:xmpmeta><rdf:Description pdfaid:part=\"") + r.part +
-                        "\" pdfaid:conformance=\"B\"/></x:xmpmeta>",
+        b.stream(4,
+                 std::string("<x:xmpmeta><rdf:Description pdfaid:part=\"") + r.part +
+                     "\" pdfaid:conformance=\"B\"/></x:xmpmeta>",
                  "/Type /Metadata /Subtype /XML");
         std::string text = report(fx::write_temp("claims.pdf", b.finish(1)));
         EXPECT_NE(text.find(r.level_lines), std::string::npos) << text;
-        EXPECT_NE(text.find(features(false, true, false, true) + "  \"verdict\": \"compliant\"\n}\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find(features(false, true, false, true) + "  \"verdict\": \"compliant\"\n}\n"),
+            std::string::npos)
             << text;
     }
 }
@@ -181,10 +188,11 @@ TEST(Report, EveryReportIsWellFormedJson) {
         fx::write_temp("j-empty.pdf", ""),
         fx::write_temp("j-text.pdf", "hello, no objects here"),
         fx::write_temp("j-enc.pdf", apitest::encrypted_doc()),
-        fx::write_temp("j-nopages.pdf", fx::PdfBuilder()
-                                            .obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-                                            .obj(2, "<< /Type /Pages /Kids [] /Count 0 >>")
-                                            .finish(1)),
+        fx::write_temp("j-nopages.pdf",
+                       fx::PdfBuilder()
+                           .obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                           .obj(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+                           .finish(1)),
         fx::write_temp("j-trunc.pdf", fx::simple_doc(2).substr(0, 200)),
         fx::write_temp("j-catalog.pdf", fx::PdfBuilder().obj(1, "<< /Type /Catalog >>").finish(1)),
         fx::write_temp("j-ok.pdf", fx::simple_doc()),
@@ -200,26 +208,26 @@ TEST(Report, EveryReportIsWellFormedJson) {
     }
     std::string list;
     for (size_t i = 0; i < paths.size(); i++) {
-        std::string file = fx::write_temp("report-" + std::to_string(i) + ".json",
-                                          report(paths[i]));
+        std::string file =
+            fx::write_temp("report-" + std::to_string(i) + ".json", report(paths[i]));
         list += " '" + file + "'";
     }
     fx::write_temp("report-null.json", pdfa_report(nullptr));
     list += " '" + dir + "/report-null.json'";
 
-    std::string script = fx::write_temp(
-        "check_json.py",
-        "import json, sys\n"
-        "bad = 0\n"
-        "for f in sys.argv[1:]:\n"
-        "    try:\n"
-        "        d = json.loads(open(f, 'rb').read().decode('utf-8'))\n"
-        "        assert isinstance(d, dict) and 'verdict' in d and 'loaded' in d\n"
-        "    except Exception as e:\n"
-        "        bad += 1\n"
-        "        print(f, e)\n"
-        "print('bad', bad)\n"
-        "sys.exit(1 if bad else 0)\n");
+    std::string script =
+        fx::write_temp("check_json.py",
+                       "import json, sys\n"
+                       "bad = 0\n"
+                       "for f in sys.argv[1:]:\n"
+                       "    try:\n"
+                       "        d = json.loads(open(f, 'rb').read().decode('utf-8'))\n"
+                       "        assert isinstance(d, dict) and 'verdict' in d and 'loaded' in d\n"
+                       "    except Exception as e:\n"
+                       "        bad += 1\n"
+                       "        print(f, e)\n"
+                       "print('bad', bad)\n"
+                       "sys.exit(1 if bad else 0)\n");
     std::string out;
     EXPECT_EQ(fx::run("python3 '" + script + "'" + list, &out), 0) << out;
 }

@@ -17,8 +17,7 @@ std::string xmp_packet(const std::string &decl) {
            " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
            "  <rdf:Description rdf:about=\"\"\n"
            "    xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"\n" +
-           decl +
-           "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+        decl + "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
 }
 
 std::string attr(const std::string &part) {
@@ -45,26 +44,33 @@ int level_of(const std::string &catalog_extra, void (*more)(fx::PdfBuilder &) = 
 }  // namespace
 
 TEST(LevelMetadata, ReadsTheAttributeFromPlainAndFilteredPackets) {
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  b.stream(4, xmp_packet(attr("2")), "/Type /Metadata /Subtype /XML");
-              }), 2);
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  b.flate_stream(4, xmp_packet(attr("1")), "/Type /Metadata /Subtype /XML");
-              }), 1);
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  b.stream(4, xmp_packet(attr("3")));
-              }), 3);
+    EXPECT_EQ(level_of("/Metadata 4 0 R",
+                       [](fx::PdfBuilder &b) {
+                           b.stream(4, xmp_packet(attr("2")), "/Type /Metadata /Subtype /XML");
+                       }),
+              2);
+    EXPECT_EQ(level_of("/Metadata 4 0 R",
+                       [](fx::PdfBuilder &b) {
+                           b.flate_stream(4, xmp_packet(attr("1")),
+                                          "/Type /Metadata /Subtype /XML");
+                       }),
+              1);
+    EXPECT_EQ(
+        level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) { b.stream(4, xmp_packet(attr("3"))); }),
+        3);
     // The whole filter chain is decoded: hex text of a zlib stream.
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  std::string z = fx::zlib_compress(xmp_packet(attr("2"))), hex;
-                  static const char *d = "0123456789ABCDEF";
-                  for (unsigned char c : z) hex += std::string(1, d[c >> 4]) + d[c & 15];
-                  b.stream(4, hex + ">", "/Filter [/ASCIIHexDecode /FlateDecode]");
-              }), 2);
+    EXPECT_EQ(level_of("/Metadata 4 0 R",
+                       [](fx::PdfBuilder &b) {
+                           std::string z = fx::zlib_compress(xmp_packet(attr("2"))), hex;
+                           static const char *d = "0123456789ABCDEF";
+                           for (unsigned char c : z) hex += std::string(1, d[c >> 4]) + d[c & 15];
+                           b.stream(4, hex + ">", "/Filter [/ASCIIHexDecode /FlateDecode]");
+                       }),
+              2);
     // Only the object number is read; "4 0 R" spelled with extra white space.
-    EXPECT_EQ(level_of("/Metadata\n\t 4  0  R", [](fx::PdfBuilder &b) {
-                  b.stream(4, xmp_packet(attr("1")));
-              }), 1);
+    EXPECT_EQ(level_of("/Metadata\n\t 4  0  R",
+                       [](fx::PdfBuilder &b) { b.stream(4, xmp_packet(attr("1"))); }),
+              1);
 }
 
 TEST(LevelMetadata, DeclarationsThatGiveNothingInStageOne) {
@@ -83,31 +89,38 @@ TEST(LevelMetadata, DeclarationsThatGiveNothingInStageOne) {
     for (const Row &r : rows) {
         static std::string decl;
         decl = r.decl;
-        EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                      b.stream(4, xmp_packet(decl));
-                  }), 0)
+        EXPECT_EQ(
+            level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) { b.stream(4, xmp_packet(decl)); }),
+            0)
             << r.what;
     }
     // Only the first "pdfaid:part" is tried.
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  b.stream(4, xmp_packet("   pdfaid:part=\"x\"\n   pdfaid:part=\"1\"/>\n"));
-              }), 0);
+    EXPECT_EQ(level_of("/Metadata 4 0 R",
+                       [](fx::PdfBuilder &b) {
+                           b.stream(4,
+                                    xmp_packet("   pdfaid:part=\"x\"\n   pdfaid:part=\"1\"/>\n"));
+                       }),
+              0);
     // A NUL byte ends the text before the declaration.
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  b.stream(4, std::string("<?xpacket\0", 10) + xmp_packet(attr("1")));
-              }), 0);
+    EXPECT_EQ(level_of("/Metadata 4 0 R",
+                       [](fx::PdfBuilder &b) {
+                           b.stream(4, std::string("<?xpacket\0", 10) + xmp_packet(attr("1")));
+                       }),
+              0);
     // Metadata of a page is never read; nor a reference to a missing object,
     // a non-stream, or a stream that cannot be decoded.
-    EXPECT_EQ(level_of("", [](fx::PdfBuilder &b) { b.stream(4, xmp_packet(attr("1"))); },
-                       "/Metadata 4 0 R"),
-              0);
+    EXPECT_EQ(
+        level_of(
+            "", [](fx::PdfBuilder &b) { b.stream(4, xmp_packet(attr("1"))); }, "/Metadata 4 0 R"),
+        0);
     EXPECT_EQ(level_of("/Metadata 9 0 R"), 0);
     EXPECT_EQ(level_of("/Metadata 0 0 R"), 0);
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) { b.obj(4, "(pdfaid:part=\"1\")"); }),
-              0);
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  b.stream(4, "not zlib data", "/Filter /FlateDecode");
-              }), 0);
+    EXPECT_EQ(
+        level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) { b.obj(4, "(pdfaid:part=\"1\")"); }), 0);
+    EXPECT_EQ(
+        level_of("/Metadata 4 0 R",
+                 [](fx::PdfBuilder &b) { b.stream(4, "not zlib data", "/Filter /FlateDecode"); }),
+        0);
 }
 
 TEST(LevelMetadata, CatalogInsideAnObjectStream) {
@@ -151,18 +164,22 @@ TEST(LevelOutputIntents, InlineIntentDictionaries) {
         {"", 0},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(level_of(r.catalog_extra, [](fx::PdfBuilder &b) {
-                      b.obj(5, "<< /Type /OutputIntent /S /GTS_PDFA1 >>");
-                  }), r.want)
+        EXPECT_EQ(level_of(r.catalog_extra,
+                           [](fx::PdfBuilder &b) {
+                               b.obj(5, "<< /Type /OutputIntent /S /GTS_PDFA1 >>");
+                           }),
+                  r.want)
             << r.catalog_extra;
 }
 
 TEST(LevelOutputIntents, StageTwoAnswersWhenStageOneGivesNothing) {
     // Value 4 in the packet: the inline intent of another object decides.
-    EXPECT_EQ(level_of("/Metadata 4 0 R", [](fx::PdfBuilder &b) {
-                  b.stream(4, xmp_packet(attr("4")));
-                  b.obj(6, "<< /OutputIntents [<< /S /GTS_PDFX >>] >>");
-              }), 2);
+    EXPECT_EQ(level_of("/Metadata 4 0 R",
+                       [](fx::PdfBuilder &b) {
+                           b.stream(4, xmp_packet(attr("4")));
+                           b.obj(6, "<< /OutputIntents [<< /S /GTS_PDFX >>] >>");
+                       }),
+              2);
     // A declared part wins over an intent.
     EXPECT_EQ(level_of("/Metadata 4 0 R /OutputIntents [<< /S /GTS_PDFA1 >>]",
                        [](fx::PdfBuilder &b) { b.stream(4, xmp_packet(attr("2"))); }),
@@ -173,6 +190,7 @@ TEST(LevelOf, EmptyIndexIsZero) {
     Doc doc;
     memset(&doc, 0, sizeof doc);
     doc.catalog = 1;
-    static const unsigned char bytes[] = "1 0 obj << /OutputIntents [<< /S /GTS_PDFA1 >>] >> endobj";
+    static const unsigned char bytes[] =
+        "1 0 obj << /OutputIntents [<< /S /GTS_PDFA1 >>] >> endobj";
     EXPECT_EQ(pdfa_level_of(&doc, bytes, sizeof bytes - 1), 0);
 }

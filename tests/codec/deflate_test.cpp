@@ -122,10 +122,13 @@ struct Code {
 
 const int kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const int kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const int kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                           193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const int kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const int kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                           33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                           1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 Parsed parse_zlib(const Bytes &z) {
@@ -256,9 +259,10 @@ Bytes random_bytes(size_t n, uint32_t seed) {
 }
 
 Bytes text_bytes(size_t n) {
-    static const char *words[] = {"the ", "archive ", "keeps ", "every ", "page ", "of ", "a ",
-                                  "document ", "and ", "its ", "fonts ", "colour ", "profile ",
-                                  "stream ", "object ", "reference ", "table.\n", "PDF/A ", "1b ", "2b "};
+    static const char *words[] = {"the ",       "archive ", "keeps ",    "every ",  "page ",
+                                  "of ",        "a ",       "document ", "and ",    "its ",
+                                  "fonts ",     "colour ",  "profile ",  "stream ", "object ",
+                                  "reference ", "table.\n", "PDF/A ",    "1b ",     "2b "};
     std::mt19937 g(7);
     Bytes v;
     while (v.size() < n) {
@@ -370,7 +374,8 @@ TEST(Deflate, RoundTripsManyInputs) {
     Bytes two_blocks_same = random_bytes(65536, 3);
     two_blocks_same.insert(two_blocks_same.end(), two_blocks_same.begin(), two_blocks_same.end());
     Bytes runs;
-    for (int i = 0; i < 200000; i++) runs.insert(runs.end(), (size_t)(i % 300) + 1, (unsigned char)(i * 7));
+    for (int i = 0; i < 200000; i++)
+        runs.insert(runs.end(), (size_t)(i % 300) + 1, (unsigned char)(i * 7));
     std::vector<Case> cases = {
         {"empty", {}},
         {"one byte", {0x41}},
@@ -430,10 +435,14 @@ TEST(Deflate, ParseChoices) {
     };
     auto L = [](char c) { return std::make_pair(0, (int)(unsigned char)c); };
     std::vector<Case> cases = {
-        {"position 0 is never a match source", "abcabcabc", {L('a'), L('b'), L('c'), L('a'), {5, 3}}},
-        {"the nearest of equally long matches", "_abcQabcRabc",
+        {"position 0 is never a match source",
+         "abcabcabc",
+         {L('a'), L('b'), L('c'), L('a'), {5, 3}}},
+        {"the nearest of equally long matches",
+         "_abcQabcRabc",
          {L('_'), L('a'), L('b'), L('c'), L('Q'), {3, 4}, L('R'), {3, 4}}},
-        {"a longer match beats a nearer one", "_abcdQabcRabcd",
+        {"a longer match beats a nearer one",
+         "_abcdQabcRabcd",
          {L('_'), L('a'), L('b'), L('c'), L('d'), L('Q'), {3, 5}, L('R'), {4, 9}}},
         {"two bytes are no match", "_abXab", {L('_'), L('a'), L('b'), L('X'), L('a'), L('b')}},
     };
@@ -455,7 +464,8 @@ TEST(Deflate, ThousandEqualBytes) {
     ASSERT_EQ(p.blocks.size(), 1u);
     std::vector<std::pair<int, int>> got;
     for (const Sym &s : p.blocks[0].syms) got.push_back({s.len, s.dist});
-    std::vector<std::pair<int, int>> want = {{0, 'x'}, {0, 'x'}, {258, 1}, {258, 1}, {258, 1}, {224, 1}};
+    std::vector<std::pair<int, int>> want = {{0, 'x'}, {0, 'x'}, {258, 1},
+                                             {258, 1}, {258, 1}, {224, 1}};
     EXPECT_EQ(got, want);
 }
 

@@ -92,8 +92,10 @@ TEST(Filters, KnownVectorsAndDamage) {
         {"ahx: data after the end", ahx_decode, "4142>4344", "AB"},
         {"ahx: bad byte ends decoding", ahx_decode, "4142x4344", "AB"},
         {"ahx: empty", ahx_decode, ">", ""},
-        {"a85: groups", a85_decode, "87cURD_*#TDfTZ)+Wpab!!%7h~>", std::string("Hello, world! \0\0\0\0xy", 20)},
-        {"a85: z and whitespace", a85_decode, "z 87c\nUR z~>", std::string("\0\0\0\0Hell\0\0\0\0", 12)},
+        {"a85: groups", a85_decode, "87cURD_*#TDfTZ)+Wpab!!%7h~>",
+         std::string("Hello, world! \0\0\0\0xy", 20)},
+        {"a85: z and whitespace", a85_decode, "z 87c\nUR z~>",
+         std::string("\0\0\0\0Hell\0\0\0\0", 12)},
         {"a85: final group of two", a85_decode, "87~>", "H"},
         {"a85: lone final character", a85_decode, "87cURD~>", "Hell"},
         {"a85: ~ without >", a85_decode, "87cUR~", "Hell"},
@@ -101,11 +103,18 @@ TEST(Filters, KnownVectorsAndDamage) {
         {"a85: group above 2^32", a85_decode, "87cURuuuuu87cUR~>", "Hell"},
         {"a85: largest group", a85_decode, "s8W-!~>", "\xff\xff\xff\xff"},
         {"a85: bad byte", a85_decode, "87cURD]i,v~>", "Hell"},
-        {"rl: literal and repeat", rl_decode, "\x02" "abc\xfeX\x80junk", "abcXXX"},
+        {"rl: literal and repeat", rl_decode,
+         "\x02"
+         "abc\xfeX\x80junk",
+         "abcXXX"},
         {"rl: longest runs", rl_decode, std::string("\x81Z", 2), std::string(128, 'Z')},
-        {"rl: cut literal", rl_decode, "\x05" "ab", "ab"},
+        {"rl: cut literal", rl_decode,
+         "\x05"
+         "ab",
+         "ab"},
         {"rl: repeat without its byte", rl_decode, std::string("\x00q\xfe", 3), "q"},
-        {"lzw: KwKwK and end code", lzw1, fxf::lzw_encode("aaaaaaaaaaabababab"), "aaaaaaaaaaabababab"},
+        {"lzw: KwKwK and end code", lzw1, fxf::lzw_encode("aaaaaaaaaaabababab"),
+         "aaaaaaaaaaabababab"},
         {"lzw: no end code", lzw1, lzw_no_eod, "-----A---B"},
         {"lzw: code beyond the table", lzw1, pack9({256, 'A', 'B', 300, 'C'}), "AB"},
         {"lzw: string code first", lzw1, pack9({256, 258, 'A'}), ""},
@@ -156,8 +165,8 @@ PredictorParams pred(int64_t p, int64_t colors, int64_t bpc, int64_t columns) {
 }
 std::string parms(const PredictorParams &p) {
     return "/DecodeParms << /Predictor " + std::to_string(p.predictor) + " /Colors " +
-           std::to_string(p.colors) + " /BitsPerComponent " + std::to_string(p.bpc) +
-           " /Columns " + std::to_string(p.columns) + " >>";
+        std::to_string(p.colors) + " /BitsPerComponent " + std::to_string(p.bpc) + " /Columns " +
+        std::to_string(p.columns) + " >>";
 }
 
 // Every case is decoded by qpdf and by our decoder (plus predictor reversal);
@@ -175,7 +184,8 @@ void check_against_qpdf(const std::vector<QCase> &cases) {
         std::vector<unsigned char> dst(c.want.size() * 2 + 64);
         uint64_t produced = 0;
         ASSERT_EQ(c.f((const unsigned char *)c.enc.data(), c.enc.size(), dst.data(), dst.size(),
-                      &produced), 0);
+                      &produced),
+                  0);
         ASSERT_EQ(predictor_undo(dst.data(), &produced, &c.pp), 0);
         std::string got((const char *)dst.data(), produced);
         EXPECT_EQ(got.size(), c.want.size());
@@ -230,13 +240,14 @@ TEST(Filters, PredictorsAgreeWithQpdf) {
         size_t bpp = ((size_t)l.colors * l.bpc + 7) / 8;
         std::string img = image(rowlen, 40, (size_t)l.colors * l.bpc * l.columns);
         std::string name = std::to_string(l.colors) + "x" + std::to_string(l.bpc) + "x" +
-                           std::to_string(l.columns);
+            std::to_string(l.columns);
         // PNG: every tag, in turn by row; /Predictor 10..15 all mean "tags per row".
         for (int p : {10, 12, 15}) {
             PredictorParams pp = pred(p, l.colors, l.bpc, l.columns);
-            std::string enc = fx::zlib_compress(fxf::png_predict(img, rowlen, bpp, std::string("\0\1\2\3\4\2\4", 7)));
-            cases.push_back({"png " + std::to_string(p) + " " + name, "/Filter /FlateDecode " + parms(pp),
-                             enc, img, flate, pp});
+            std::string enc = fx::zlib_compress(
+                fxf::png_predict(img, rowlen, bpp, std::string("\0\1\2\3\4\2\4", 7)));
+            cases.push_back({"png " + std::to_string(p) + " " + name,
+                             "/Filter /FlateDecode " + parms(pp), enc, img, flate, pp});
         }
         PredictorParams tp = pred(2, l.colors, l.bpc, l.columns);
         cases.push_back({"tiff " + name, "/Filter /FlateDecode " + parms(tp),
@@ -262,7 +273,7 @@ TEST(Filters, PredictorParameterRules) {
         EXPECT_EQ(std::string(c.data(), n), d);
     }
     // Layouts no image has.
-    const PredictorParams bad[] = {pred(12, 1, 3, 2), pred(12, 0, 8, 2), pred(2, 1, 8, 0),
+    const PredictorParams bad[] = {pred(12, 1, 3, 2), pred(12, 0, 8, 2),  pred(2, 1, 8, 0),
                                    pred(2, 33, 8, 2), pred(12, 1, 32, 2), pred(12, 1, 8, -4)};
     for (const auto &pp : bad) {
         std::string c = d;
@@ -289,9 +300,9 @@ TEST(Filters, DamagedInputStaysInBounds) {
         Decoder f;
         std::string enc;
     } cases[] = {
-        {flate, fx::zlib_compress(t)},      {flate, fx::zlib_compress(noise(3000), 0)},
-        {ahx_decode, fxf::ahx_encode(t)},   {a85_decode, fxf::a85_encode(t)},
-        {rl_decode, fxf::rl_encode(t)},     {lzw1, fxf::lzw_encode(t)},
+        {flate, fx::zlib_compress(t)},           {flate, fx::zlib_compress(noise(3000), 0)},
+        {ahx_decode, fxf::ahx_encode(t)},        {a85_decode, fxf::a85_encode(t)},
+        {rl_decode, fxf::rl_encode(t)},          {lzw1, fxf::lzw_encode(t)},
         {lzw0, fxf::lzw_encode(noise(3000), 0)},
     };
     uint32_t x = 12345;
@@ -300,7 +311,8 @@ TEST(Filters, DamagedInputStaysInBounds) {
         for (int round = 0; round < 300; round++) {
             std::string in = c.enc;
             int flips = 1 + (int)(rnd() % 4);
-            for (int k = 0; k < flips; k++) in[2 + rnd() % (in.size() - 2)] ^= (char)(1 + rnd() % 255);
+            for (int k = 0; k < flips; k++)
+                in[2 + rnd() % (in.size() - 2)] ^= (char)(1 + rnd() % 255);
             if (round % 3 == 0) in.resize(rnd() % in.size());
             uint64_t cap = round % 2 ? t.size() : rnd() % (t.size() + 1);
             std::vector<unsigned char> dst(cap ? cap : 1);

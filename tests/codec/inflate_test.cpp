@@ -38,8 +38,9 @@ int run(const std::string &src, uint64_t cap, std::string *out) {
 // Deterministic test data: text with repeats (matches near and far), and
 // bytes from a linear congruential generator (incompressible).
 std::string text_data(size_t n) {
-    static const char *words[] = {"stream ", "endobj ", "BT /F1 12 Tf ", "(Hello) Tj ", "ET\n",
-                                  "0 0 595 842 re ", "q 1 0 0 1 72 720 cm "};
+    static const char *words[] = {
+        "stream ", "endobj ",         "BT /F1 12 Tf ",       "(Hello) Tj ",
+        "ET\n",    "0 0 595 842 re ", "q 1 0 0 1 72 720 cm "};
     std::string s;
     uint32_t x = 7;
     while (s.size() < n) {
@@ -70,14 +71,17 @@ struct ZCase {
 
 TEST(Inflate, MatchesZlibForEveryBlockKind) {
     const ZCase cases[] = {
-        {"stored", 0, Z_DEFAULT_STRATEGY, 0},   {"fixed", 6, Z_FIXED, 1},
-        {"dynamic", 6, Z_DEFAULT_STRATEGY, 2},  {"best", 9, Z_DEFAULT_STRATEGY, 2},
-        {"fast", 1, Z_DEFAULT_STRATEGY, -1},    {"huffman_only", 6, Z_HUFFMAN_ONLY, -1},
+        {"stored", 0, Z_DEFAULT_STRATEGY, 0},
+        {"fixed", 6, Z_FIXED, 1},
+        {"dynamic", 6, Z_DEFAULT_STRATEGY, 2},
+        {"best", 9, Z_DEFAULT_STRATEGY, 2},
+        {"fast", 1, Z_DEFAULT_STRATEGY, -1},
+        {"huffman_only", 6, Z_HUFFMAN_ONLY, -1},
         {"rle", 6, Z_RLE, -1},
     };
     const std::pair<const char *, std::string> inputs[] = {
         {"text", text_data(200000)},
-        {"noise", noise_data(70000)},  // stored blocks of 65,535 bytes and more than one
+        {"noise", noise_data(70000)},       // stored blocks of 65,535 bytes and more than one
         {"run", std::string(100000, 'x')},  // overlapping copies at distance 1
         {"empty", std::string()},
         {"one", std::string("a")},
@@ -141,7 +145,8 @@ TEST(Inflate, HeaderAndLimitChecks) {
     // The header check value (CMF*256+FLG multiple of 31) and the window size
     // are not examined; the method and the preset-dictionary flag are.
     std::string badcheck = good;
-    badcheck[1] = (char)(((unsigned char)badcheck[1] & ~0x1f) | (((unsigned char)badcheck[1] + 1) & 0x1f));
+    badcheck[1] =
+        (char)(((unsigned char)badcheck[1] & ~0x1f) | (((unsigned char)badcheck[1] + 1) & 0x1f));
     badcheck[0] = (char)0x28;  // window size 2^10 (smaller than the data needs is no matter)
     EXPECT_EQ(run(badcheck, 12, &out), 0);
     EXPECT_EQ(out, "hello, hello");
@@ -161,10 +166,12 @@ TEST(Inflate, HeaderAndLimitChecks) {
     unsigned char dst[64];
     uint64_t produced = 7;
     EXPECT_EQ(inflate_decompress((const unsigned char *)good.data(), good.size(), dst,
-                                 1073741825ull, &produced), -1);
+                                 1073741825ull, &produced),
+              -1);
     EXPECT_EQ(produced, 0u);
     EXPECT_EQ(inflate_decompress((const unsigned char *)good.data(), good.size(), dst,
-                                 1073741824ull, &produced), 0);
+                                 1073741824ull, &produced),
+              0);
     EXPECT_EQ(produced, 12u);
 
     // A stored last block of length 0.
@@ -218,9 +225,9 @@ std::string dynamic_aaaa(const std::vector<int> &dist_lens) {
     b.stored("xyz");
     b.put(1, 1);
     b.put(2, 2);
-    b.put(1, 5);  // HLIT 258: symbols 0..257
+    b.put(1, 5);                               // HLIT 258: symbols 0..257
     b.put((uint32_t)dist_lens.size() - 1, 5);  // HDIST
-    b.put(18 - 4, 4);                     // HCLEN 18: up to the position of symbol 1
+    b.put(18 - 4, 4);                          // HCLEN 18: up to the position of symbol 1
     static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     for (int i = 0; i < 18; i++) {
         int sym = order[i];
@@ -242,10 +249,10 @@ std::string dynamic_aaaa(const std::vector<int> &dist_lens) {
     len(2);      // 256: end of block
     len(2);      // 257: length 3
     for (int l : dist_lens) len(l);
-    b.code(0, 1);   // 'a'
-    b.code(3, 2);   // 257: length 3
+    b.code(0, 1);             // 'a'
+    b.code(3, 2);             // 257: length 3
     b.code(0, dist_lens[0]);  // distance symbol 0: distance 1
-    b.code(2, 2);   // end of block
+    b.code(2, 2);             // end of block
     return b.done();
 }
 
@@ -268,43 +275,112 @@ TEST(Inflate, FormatFaultsDeliverTheBytesBeforeThem) {
         void (*write)(Bits &);
     };
     const Fault faults[] = {
-        {"block type 3", [](Bits &b) { b.put(1, 1); b.put(3, 2); }},
+        {"block type 3",
+         [](Bits &b) {
+             b.put(1, 1);
+             b.put(3, 2);
+         }},
         {"stored length check",
          [](Bits &b) {
-             b.put(1, 1); b.put(0, 2); b.flush();
+             b.put(1, 1);
+             b.put(0, 2);
+             b.flush();
              b.out += std::string("\x03\x00\xfc\xfe", 4) + "abc";
          }},
-        {"HLIT above 286", [](Bits &b) { b.put(1, 1); b.put(2, 2); b.put(30, 5); b.put(0, 5); b.put(0, 4); }},
-        {"HDIST above 30", [](Bits &b) { b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(30, 5); b.put(0, 4); }},
+        {"HLIT above 286",
+         [](Bits &b) {
+             b.put(1, 1);
+             b.put(2, 2);
+             b.put(30, 5);
+             b.put(0, 5);
+             b.put(0, 4);
+         }},
+        {"HDIST above 30",
+         [](Bits &b) {
+             b.put(1, 1);
+             b.put(2, 2);
+             b.put(0, 5);
+             b.put(30, 5);
+             b.put(0, 4);
+         }},
         {"code-length code incomplete",
          [](Bits &b) {
-             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
-             b.put(1, 3); b.put(0, 3); b.put(0, 3); b.put(0, 3);  // only symbol 16, length 1
+             b.put(1, 1);
+             b.put(2, 2);
+             b.put(0, 5);
+             b.put(0, 5);
+             b.put(0, 4);
+             b.put(1, 3);
+             b.put(0, 3);
+             b.put(0, 3);
+             b.put(0, 3);  // only symbol 16, length 1
          }},
         {"repeat with no previous length",
          [](Bits &b) {
-             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
-             b.put(1, 3); b.put(1, 3); b.put(0, 3); b.put(0, 3);  // 16: code 0, 17: code 1
-             b.code(0, 1); b.put(0, 2);
+             b.put(1, 1);
+             b.put(2, 2);
+             b.put(0, 5);
+             b.put(0, 5);
+             b.put(0, 4);
+             b.put(1, 3);
+             b.put(1, 3);
+             b.put(0, 3);
+             b.put(0, 3);  // 16: code 0, 17: code 1
+             b.code(0, 1);
+             b.put(0, 2);
          }},
         {"repeat past the end",
          [](Bits &b) {
-             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
-             b.put(0, 3); b.put(1, 3); b.put(1, 3); b.put(0, 3);  // 17: code 0, 18: code 1
-             b.code(1, 1); b.put(127, 7); b.code(1, 1); b.put(127, 7);  // 276 zeros
+             b.put(1, 1);
+             b.put(2, 2);
+             b.put(0, 5);
+             b.put(0, 5);
+             b.put(0, 4);
+             b.put(0, 3);
+             b.put(1, 3);
+             b.put(1, 3);
+             b.put(0, 3);  // 17: code 0, 18: code 1
+             b.code(1, 1);
+             b.put(127, 7);
+             b.code(1, 1);
+             b.put(127, 7);  // 276 zeros
          }},
         {"no code for end of block",
          [](Bits &b) {
-             b.put(1, 1); b.put(2, 2); b.put(0, 5); b.put(0, 5); b.put(0, 4);
-             b.put(0, 3); b.put(1, 3); b.put(1, 3); b.put(0, 3);  // 17: code 0, 18: code 1
-             b.code(1, 1); b.put(127, 7);  // 138 zeros
-             b.code(1, 1); b.put(109, 7);  // 120 zeros: all 258 lengths zero
+             b.put(1, 1);
+             b.put(2, 2);
+             b.put(0, 5);
+             b.put(0, 5);
+             b.put(0, 4);
+             b.put(0, 3);
+             b.put(1, 3);
+             b.put(1, 3);
+             b.put(0, 3);  // 17: code 0, 18: code 1
+             b.code(1, 1);
+             b.put(127, 7);  // 138 zeros
+             b.code(1, 1);
+             b.put(109, 7);  // 120 zeros: all 258 lengths zero
          }},
-        {"fixed: literal/length symbol 286", [](Bits &b) { b.put(1, 1); b.put(1, 2); b.code(0xc6, 8); }},
+        {"fixed: literal/length symbol 286",
+         [](Bits &b) {
+             b.put(1, 1);
+             b.put(1, 2);
+             b.code(0xc6, 8);
+         }},
         {"fixed: distance code 30",
-         [](Bits &b) { b.put(1, 1); b.put(1, 2); b.code(1, 7); b.code(30, 5); }},
+         [](Bits &b) {
+             b.put(1, 1);
+             b.put(1, 2);
+             b.code(1, 7);
+             b.code(30, 5);
+         }},
         {"fixed: distance too far back",
-         [](Bits &b) { b.put(1, 1); b.put(1, 2); b.code(1, 7); b.code(3, 5); }},  // distance 4 > 3
+         [](Bits &b) {
+             b.put(1, 1);
+             b.put(1, 2);
+             b.code(1, 7);
+             b.code(3, 5);
+         }},  // distance 4 > 3
     };
     for (const auto &f : faults) {
         SCOPED_TRACE(f.name);
@@ -320,9 +396,11 @@ TEST(Inflate, FormatFaultsDeliverTheBytesBeforeThem) {
     // A distance reaching exactly the first byte is fine.
     Bits b;
     b.stored("xyz");
-    b.put(1, 1); b.put(1, 2);
-    b.code(1, 7); b.code(2, 5);  // length 3, distance 3
-    b.code(0, 7);                // end of block
+    b.put(1, 1);
+    b.put(1, 2);
+    b.code(1, 7);
+    b.code(2, 5);  // length 3, distance 3
+    b.code(0, 7);  // end of block
     std::string out;
     ASSERT_EQ(run(b.done(), 6, &out), 0);
     EXPECT_EQ(out, "xyzxyz");

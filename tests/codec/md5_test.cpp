@@ -45,12 +45,13 @@ TEST(Md5, PaddingBoundaries) {
         const char *want;
     };
     const Case cases[] = {
-        {55, "ef1772b6dff9a122358552954ad0df65"},      {56, "3b0c8ac703f828b04c6c197006d17218"},
-        {63, "b06521f39153d618550606be297466d5"},      {64, "014842d480b571495a4a0363793f7367"},
-        {65, "c743a45e0d2e6a95cb859adae0248435"},      {127, "020406e1d05cdc2aa287641f7ae2cc39"},
-        {128, "e510683b3f5ffe4093d021808bc6ff70"},     {1000000, "7707d6ae4e027c70eea2a935c2296f21"},
+        {55, "ef1772b6dff9a122358552954ad0df65"},  {56, "3b0c8ac703f828b04c6c197006d17218"},
+        {63, "b06521f39153d618550606be297466d5"},  {64, "014842d480b571495a4a0363793f7367"},
+        {65, "c743a45e0d2e6a95cb859adae0248435"},  {127, "020406e1d05cdc2aa287641f7ae2cc39"},
+        {128, "e510683b3f5ffe4093d021808bc6ff70"}, {1000000, "7707d6ae4e027c70eea2a935c2296f21"},
     };
-    for (const Case &c : cases) EXPECT_EQ(md5_hex(std::string(c.n, 'a')), c.want) << c.n << " bytes";
+    for (const Case &c : cases)
+        EXPECT_EQ(md5_hex(std::string(c.n, 'a')), c.want) << c.n << " bytes";
 }
 
 }  // namespace

@@ -120,8 +120,10 @@ TEST(IccProfile, Colorants) {
         const char *sig;
         double x, y, z;
     };
-    const Case cases[] = {{"wtpt", 0.9642, 1.0, 0.8249}, {"bkpt", 0, 0, 0},
-                          {"rXYZ", 0.4361, 0.2225, 0.0139}, {"gXYZ", 0.3852, 0.7169, 0.0971},
+    const Case cases[] = {{"wtpt", 0.9642, 1.0, 0.8249},
+                          {"bkpt", 0, 0, 0},
+                          {"rXYZ", 0.4361, 0.2225, 0.0139},
+                          {"gXYZ", 0.3852, 0.7169, 0.0971},
                           {"bXYZ", 0.1431, 0.0606, 0.7141}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sig);
@@ -146,7 +148,8 @@ TEST(IccProfile, ToneCurves) {
     uint64_t v0 = r->offset + 12;
     EXPECT_EQ(u16(v0), 0u);
     EXPECT_EQ(u16(v0 + 2 * 2047), 65535u);
-    for (int k = 1; k < 2048; k++) ASSERT_LE(u16(v0 + 2 * (k - 1)), u16(v0 + 2 * k)) << "entry " << k;
+    for (int k = 1; k < 2048; k++)
+        ASSERT_LE(u16(v0 + 2 * (k - 1)), u16(v0 + 2 * k)) << "entry " << k;
     // The sRGB transfer function: linear near black, a 2.4 power above.
     for (int k : {1, 50, 82, 83, 512, 1023, 1536, 2046}) {
         double x = k / 2047.0;

@@ -34,7 +34,7 @@ int used_count() {
 }
 
 class GlyphUse : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ttf_global_init();
         glyph_use_clear();
@@ -54,14 +54,12 @@ TEST(AnalyseFont, Cases) {
         const char *dict;
         int is_font, kind, encoding;
     } cases[] = {
-        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-         1, kFontSimple, kEncWinAnsi},
-        {"<</Type/Font/Subtype/TrueType/Encoding/MacRomanEncoding>>", 1, kFontSimple,
-         kEncMacRoman},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", 1,
+         kFontSimple, kEncWinAnsi},
+        {"<</Type/Font/Subtype/TrueType/Encoding/MacRomanEncoding>>", 1, kFontSimple, kEncMacRoman},
         {"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [4 0 R] >>", 1,
          kFontType0, 0},
-        {"<< /Type /Font /Subtype /Type3 /Encoding << /Differences [0 /a] >> >>", 1, kFontType3,
-         0},
+        {"<< /Type /Font /Subtype /Type3 /Encoding << /Differences [0 /a] >> >>", 1, kFontType3, 0},
         {"<< /Type /Font /Subtype /MMType1 /BaseFont /X >>", 1, kFontSimple, kEncWinAnsi},
         {"<< /Type /Font /Subtype /TrueType /Encoding 12 0 R >>", 1, kFontSimple, kEncWinAnsi},
         {"<< /Type /Font /Subtype /Type1 /Encoding /StandardEncoding >>", 1, kFontSimple,
@@ -103,7 +101,9 @@ TEST(AnalyseFont, FileObjectsUseTheirDictionaryRange) {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
         .obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-        .obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F1 4 0 R >> >> >>")
+        .obj(3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F1 4 0 R "
+             ">> >> >>")
         .obj(4, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /MacRomanEncoding >>")
         .stream(5, "/Type /Font /Subtype /Type1", "/Length1 27")
         .obj(6, "<< /Subtype /Type3 >>");

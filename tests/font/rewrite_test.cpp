@@ -29,7 +29,8 @@ string glyphs(const string &text) {
     for (unsigned char ch : text) {
         int g = ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, ch);
         EXPECT_GE(g, 0);
-        for (int b : {g >> 8, g & 0xFF}) EXPECT_TRUE(b != '(' && b != ')' && b != '\\' && b != '\r') << ch;
+        for (int b : {g >> 8, g & 0xFF})
+            EXPECT_TRUE(b != '(' && b != ')' && b != '\\' && b != '\r') << ch;
         s += g2(g);
     }
     return s;
@@ -46,15 +47,15 @@ string hexg(const string &text) {
 }
 
 class Rewrite : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ttf_global_init();
         glyph_use_clear();
-        add_res("F1", 10);  // WinAnsi simple font
-        add_res("F2", 11);  // MacRoman simple font
-        add_res("T0", 12);  // Type 0
-        add_res("T3", 13);  // Type 3
-        add_res("NI", 14);  // no FontInfo for it
+        add_res("F1", 10);    // WinAnsi simple font
+        add_res("F2", 11);    // MacRoman simple font
+        add_res("T0", 12);    // Type 0
+        add_res("T3", 13);    // Type 3
+        add_res("NI", 14);    // no FontInfo for it
         add_res("F1.0", 10);  // names with a point, as some producers write them
         infos = {{10, kFontSimple, kEncWinAnsi},
                  {11, kFontSimple, kEncMacRoman},
@@ -79,9 +80,9 @@ class Rewrite : public ::testing::Test {
         map.vals = vals.data();
         map.count = map.cap = (int64_t)keys.size();
         int64_t len = -7;
-        unsigned char *out = rewrite_content((const unsigned char *)in.data(), (int64_t)in.size(),
-                                             &fl, infos.data(), (int32_t)infos.size(), &map, 99,
-                                             &len);
+        unsigned char *out =
+            rewrite_content((const unsigned char *)in.data(), (int64_t)in.size(), &fl, infos.data(),
+                            (int32_t)infos.size(), &map, 99, &len);
         EXPECT_NE(out, nullptr);
         if (!out) return "<null>";
         EXPECT_EQ(out[len], 0);  // NUL-terminated
@@ -146,7 +147,8 @@ TEST_F(Rewrite, TextInArraysAndHexStrings) {
         const char *in;
         string out;
     } cases[] = {
-        {"/F1 1 Tf [(Hi) -250 (there)] TJ", "/F1 1 Tf [" + lit("Hi") + " -250 " + lit("there") + "] TJ"},
+        {"/F1 1 Tf [(Hi) -250 (there)] TJ",
+         "/F1 1 Tf [" + lit("Hi") + " -250 " + lit("there") + "] TJ"},
         {"/F1 1 Tf [<48> 5 (i) /N [(x)] 1 0 R] TJ",
          "/F1 1 Tf [" + hexg("H") + " 5 " + lit("i") + " /N [" + lit("x") + "] 1 0 R] TJ"},
         {"/F1 1 Tf <4869> Tj", "/F1 1 Tf " + hexg("Hi") + " Tj"},
@@ -191,9 +193,9 @@ TEST_F(Rewrite, EscapesInLiteralStrings) {
     } cases[] = {
         {"(a\\101b)", glyphs("aAb")},
         {"(a\\1b)", glyphs("a") + g2(0) + glyphs("b")},  // code 1: no glyph in the font
-        {"(\\0612)", glyphs("12")},                        // at most three octal digits
-        {"(\\501)", glyphs("A")},                          // value modulo 256
-        {"(x\\qa)", glyphs("xqa")},                        // unknown escape: the backslash is ignored
+        {"(\\0612)", glyphs("12")},                      // at most three octal digits
+        {"(\\501)", glyphs("A")},                        // value modulo 256
+        {"(x\\qa)", glyphs("xqa")},                      // unknown escape: the backslash is ignored
         {"(a\\\nb)", glyphs("a") + "\\\n" + glyphs("b")},  // line continuation
         {"(a\\\r\nb)", glyphs("a") + "\\\r\n" + glyphs("b")},
         {"(a\\\rb)", glyphs("a") + "\\\r\n" + glyphs("b")},
@@ -224,7 +226,8 @@ TEST_F(Rewrite, StringsCommentsAndDictionariesAreSkippedWhole) {
         {"/F1 1 Tf /Span << /ActualText (Hi) /A <48> /D << /E (x) >> >> BDC (Hi) Tj EMC",
          "/F1 1 Tf /Span << /ActualText (Hi) /A <48> /D << /E (x) >> >> BDC " + lit("Hi") +
              " Tj EMC"},
-        {"/F1 1 Tf /P << /S (>>) /H <41>>> BDC (i) Tj", "/F1 1 Tf /P << /S (>>) /H <41>>> BDC " + lit("i") + " Tj"},
+        {"/F1 1 Tf /P << /S (>>) /H <41>>> BDC (i) Tj",
+         "/F1 1 Tf /P << /S (>>) /H <41>>> BDC " + lit("i") + " Tj"},
         {"/F1 1 Tf << /Open (x", "/F1 1 Tf << /Open (x"},
     };
     for (auto &c : cases) EXPECT_EQ(run(c.in), c.out) << c.in;
@@ -239,9 +242,9 @@ TEST_F(Rewrite, ReferencesRenumbered) {
         {"5 R q", "23 0 R q"},
         {"5\n3\nR", "23 0 R"},
         {"5 0 RG 1 0 0 RG", "5 0 RG 1 0 0 RG"},
-        {"6 0 R", "6 0 R"},          // not carried
-        {"7 0 R", "7 0 R"},          // mapped to nothing
-        {"15 0 R", "15 0 R"},        // 5 is only a suffix of 15
+        {"6 0 R", "6 0 R"},    // not carried
+        {"7 0 R", "7 0 R"},    // mapped to nothing
+        {"15 0 R", "15 0 R"},  // 5 is only a suffix of 15
         {"[5 0 R] << /A 5 0 R >>", "[5 0 R] << /A 5 0 R >>"},
         {"1 5 0 R", "1 23 0 R"},
         {"5 0", "5 0"},
@@ -260,13 +263,14 @@ TEST_F(Rewrite, ColourSpaceNamesStay) {
 // or a reference, and its parameters (an indexed lookup string) are not text.
 TEST_F(Rewrite, InlineImageDataCopiedUnchanged) {
     string data = S("(<[\x00\xFF 5 0 R xEIy EIx\n)");
-    string in = "BT /F1 12 Tf (A) Tj ET q BI /W 8 /H 1 /CS /G /BPC 8 ID " + data +
-                " EI Q BT (A) Tj ET";
+    string in =
+        "BT /F1 12 Tf (A) Tj ET q BI /W 8 /H 1 /CS /G /BPC 8 ID " + data + " EI Q BT (A) Tj ET";
     string want = "BT /F1 12 Tf " + lit("A") + " Tj ET q BI /W 8 /H 1 /CS /G /BPC 8 ID " + data +
-                  " EI Q BT " + lit("A") + " Tj ET";
+        " EI Q BT " + lit("A") + " Tj ET";
     EXPECT_EQ(run(in), want);
 
-    string idx = S("/F1 1 Tf BI /W 1 /H 1 /CS [/I /RGB 1 (\x01\x02\x03\x04\x05\x06)] /BPC 8 ID \0 EI");
+    string idx =
+        S("/F1 1 Tf BI /W 1 /H 1 /CS [/I /RGB 1 (\x01\x02\x03\x04\x05\x06)] /BPC 8 ID \0 EI");
     EXPECT_EQ(run(idx + " (A) Tj"), idx + " " + lit("A") + " Tj");
     string idx2 = "/F1 1 Tf BI /CS [/I /RGB 0 <4142>] ID \n\x01\nEI";
     EXPECT_EQ(run(idx2), idx2);
@@ -293,9 +297,8 @@ TEST_F(Rewrite, EmptyAndUntouchedContent) {
     // Without font list, FontInfo array or map, text and references stay.
     const string t = "/F1 1 Tf (Hi) Tj 5 0 R";
     int64_t n = -1;
-    unsigned char *out =
-        rewrite_content((const unsigned char *)t.data(), (int64_t)t.size(), nullptr, nullptr, 0,
-                        nullptr, 0, &n);
+    unsigned char *out = rewrite_content((const unsigned char *)t.data(), (int64_t)t.size(),
+                                         nullptr, nullptr, 0, nullptr, 0, &n);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(string((const char *)out, (size_t)n), t);
     free(out);

@@ -27,7 +27,8 @@ std::string sfnt(const std::vector<std::pair<std::string, std::string>> &tables,
     uint32_t off = 12 + 16 * (uint32_t)tables.size();
     std::string body;
     for (auto &t : tables) {
-        dir += t.first + be32(0) + be32(off + (uint32_t)body.size()) + be32((uint32_t)t.second.size());
+        dir +=
+            t.first + be32(0) + be32(off + (uint32_t)body.size()) + be32((uint32_t)t.second.size());
         body += t.second;
     }
     return dir + body;
@@ -49,7 +50,7 @@ std::string name_table(const std::vector<NameRec> &recs) {
     std::string storage;
     for (auto &r : recs) {
         hdr += be16(r.platform) + be16(r.platform == 3 ? 1 : 0) + be16(0) + be16(1) +
-               be16((uint32_t)r.bytes.size()) + be16((uint32_t)storage.size());
+            be16((uint32_t)r.bytes.size()) + be16((uint32_t)storage.size());
         storage += r.bytes;
     }
     return hdr + storage;
@@ -100,10 +101,10 @@ TEST(Ttf, EmbeddedCodePointsAndAdvances) {
     struct {
         uint32_t cp;
         int gid;
-    } cases[] = {{0x20, 3},     {0x41, 36},    {0x61, 68},    {0xA0, 3},      {0xE9, 169},
-                 {0xFC, 188},   {0x2013, 522}, {0x2014, 523}, {0x201C, 530},  {0x20AC, 549},
-                 {0xFB01, 661}, {0xFFFF, 0},   {0x0A, -1},    {0x7F, -1},     {0x1F600, -1},
-                 {0x110000, -1}};
+    } cases[] = {{0x20, 3},     {0x41, 36},    {0x61, 68},    {0xA0, 3},
+                 {0xE9, 169},   {0xFC, 188},   {0x2013, 522}, {0x2014, 523},
+                 {0x201C, 530}, {0x20AC, 549}, {0xFB01, 661}, {0xFFFF, 0},
+                 {0x0A, -1},    {0x7F, -1},    {0x1F600, -1}, {0x110000, -1}};
     for (auto &c : cases) EXPECT_EQ(ttf_unicode_to_gid(F, FL, c.cp), c.gid) << std::hex << c.cp;
 
     EXPECT_EQ(ttf_advance(F, FL, 0), 748);
@@ -154,22 +155,25 @@ TEST(Ttf, MacSubtableAgreesWithMacRomanTable) {
 TEST(Ttf, InfoFamilyNameAndRejections) {
     int ok = 0;
     std::string base_name = name_table({{1, "MacName"}, {3, utf16("Win Name")}});
-    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)}, {"maxp", maxp_table(5)},
-                                {"name", base_name}}),
-                          &ok),
-              "Win Name");
+    EXPECT_EQ(
+        info_family(
+            sfnt({{"head", head_table(1000)}, {"maxp", maxp_table(5)}, {"name", base_name}}), &ok),
+        "Win Name");
     EXPECT_EQ(ok, 1);
     // Only a Macintosh record: its single-byte text; non-ASCII as "?".
-    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)}, {"maxp", maxp_table(5)},
+    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)},
+                                {"maxp", maxp_table(5)},
                                 {"name", name_table({{1, "Caf\x8E"}})}}),
                           &ok),
               "Caf?");
-    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)}, {"maxp", maxp_table(5)},
+    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)},
+                                {"maxp", maxp_table(5)},
                                 {"name", name_table({{3, be16(0x4E2D) + be16(0x6587)}})}}),
                           &ok),
               "??");
     // A Windows record of odd length drops its last byte.
-    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)}, {"maxp", maxp_table(5)},
+    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)},
+                                {"maxp", maxp_table(5)},
                                 {"name", name_table({{3, utf16("Ab") + "Z"}})}}),
                           &ok),
               "Ab");
@@ -179,10 +183,10 @@ TEST(Ttf, InfoFamilyNameAndRejections) {
     // A name record whose string lies past the table is not used.
     std::string broken = name_table({{3, utf16("Lost")}});
     broken.resize(broken.size() - 2);
-    EXPECT_EQ(info_family(sfnt({{"head", head_table(1000)}, {"maxp", maxp_table(5)},
-                                {"name", broken}}),
-                          &ok),
-              "EmbeddedFont");
+    EXPECT_EQ(
+        info_family(sfnt({{"head", head_table(1000)}, {"maxp", maxp_table(5)}, {"name", broken}}),
+                    &ok),
+        "EmbeddedFont");
 
     TtfInfo info;
     EXPECT_EQ(ttf_info(F, 11, &info), 0);
@@ -209,7 +213,7 @@ TEST(Ttf, InfoFamilyNameAndRejections) {
 TEST(Ttf, CmapFormat12AndBounds) {
     auto fmt12 = [](std::vector<std::vector<uint32_t>> groups) {
         std::string s = be16(12) + be16(0) + be32(16 + 12 * (uint32_t)groups.size()) + be32(0) +
-                        be32((uint32_t)groups.size());
+            be32((uint32_t)groups.size());
         for (auto &g : groups) s += be32(g[0]) + be32(g[1]) + be32(g[2]);
         return s;
     };
@@ -217,7 +221,7 @@ TEST(Ttf, CmapFormat12AndBounds) {
     std::string f0 = be16(0) + be16(262) + be16(0) + std::string(256, '\x05');
     std::string sub = fmt12({{0x41, 0x43, 10}, {0x1F600, 0x1F601, 20}, {0x50, 0x51, 65535}});
     std::string cmap = be16(0) + be16(2) + be16(1) + be16(0) + be32(20) + be16(0) + be16(4) +
-                       be32(20 + (uint32_t)f0.size()) + f0 + sub;
+        be32(20 + (uint32_t)f0.size()) + f0 + sub;
     std::string font = sfnt({{"cmap", cmap}});
     auto gid = [&](const std::string &f, uint32_t cp) {
         return ttf_unicode_to_gid((const unsigned char *)f.data(), f.size(), cp);
@@ -252,7 +256,8 @@ TEST(Ttf, WinAnsiTable) {
         int u = winansi_to_unicode(c);
         if (u < 0) {
             n_undef++;
-            EXPECT_NE(std::find(std::begin(undefined), std::end(undefined), c), std::end(undefined));
+            EXPECT_NE(std::find(std::begin(undefined), std::end(undefined), c),
+                      std::end(undefined));
         } else if (c < 0x80 || c >= 0xA0) {
             EXPECT_EQ(u, c);
         } else {
@@ -262,9 +267,9 @@ TEST(Ttf, WinAnsiTable) {
     EXPECT_EQ(n_undef, 5);
     struct {
         int code, uni;
-    } cases[] = {{0x41, 0x41}, {0x80, 0x20AC}, {0x82, 0x201A}, {0x8C, 0x0152},
+    } cases[] = {{0x41, 0x41},   {0x80, 0x20AC}, {0x82, 0x201A}, {0x8C, 0x0152},
                  {0x96, 0x2013}, {0x99, 0x2122}, {0x9E, 0x017E}, {0x9F, 0x0178},
-                 {0xE9, 0xE9},   {256, -1},     {-1, -1}};
+                 {0xE9, 0xE9},   {256, -1},      {-1, -1}};
     for (auto &c : cases) EXPECT_EQ(winansi_to_unicode(c.code), c.uni) << c.code;
 }
 

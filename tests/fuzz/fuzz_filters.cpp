@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "api/buf.h"
+#include "base/buf.h"
 #include "codec/deflate.h"
 #include "codec/inflate.h"
 #include "reader/doc.h"
@@ -25,11 +25,14 @@ static const char *const kDicts[] = {
     "/Filter [/A85 /LZW /Fl]",
     "/Filter [/AHx /RL]",
     "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>",
-    "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns 5 >>",
+    "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns 5 "
+    ">>",
     "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 3 /BitsPerComponent 4 /Columns 7 >>",
-    "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 3 >>",
+    "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 3 "
+    ">>",
     "/Filter /LZWDecode /DecodeParms << /Predictor 11 /Colors 2 /BitsPerComponent 1 /Columns 9 >>",
-    "/Filter /FlateDecode /DecodeParms << /Predictor 13 /Colors 4 /BitsPerComponent 2 /Columns 99999999999 >>",
+    "/Filter /FlateDecode /DecodeParms << /Predictor 13 /Colors 4 /BitsPerComponent 2 /Columns "
+    "99999999999 >>",
     "/Filter [/AHx /Fl] /DecodeParms [null << /Predictor 10 /Columns 1 >>]",
 };
 static const int kNDicts = (int)(sizeof kDicts / sizeof kDicts[0]);

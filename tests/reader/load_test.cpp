@@ -45,7 +45,8 @@ TEST(LoadMessages, ContentFailures) {
     } cases[] = {
         {"random text", "hello, this is not a portable document\n",
          "no PDF objects found " + kDash + " not a PDF: %s"},
-        {"encrypted", fx::PdfBuilder().obj(1, "<< /Type /Catalog /Pages 2 0 R >>").finish(1, "/Encrypt 5 0 R"),
+        {"encrypted",
+         fx::PdfBuilder().obj(1, "<< /Type /Catalog /Pages 2 0 R >>").finish(1, "/Encrypt 5 0 R"),
          "encrypted PDFs are not supported: %s"},
         {"no catalog, no object 1",
          fx::PdfBuilder().obj(2, "<< /Type /Pages /Kids [] >>").finish_bare(),
@@ -53,26 +54,35 @@ TEST(LoadMessages, ContentFailures) {
         {"catalog /Pages 0 only",
          fx::PdfBuilder().obj(7, "<< /Type /Catalog /Pages 0 0 R >>").finish_bare(),
          "catalog (obj 7) has no /Pages reference"},
-        {"direct catalog",
-         fx::PdfBuilder().obj(3, "42").finish(3),
+        {"direct catalog", fx::PdfBuilder().obj(3, "42").finish(3),
          "catalog (obj 3) has no /Pages reference"},
         {"inline kids",
-         fx::PdfBuilder().obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-             .obj(2, "<< /Type /Pages /Kids [ << /Type /Page >> ] /Count 1 >>").finish(1),
+         fx::PdfBuilder()
+             .obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+             .obj(2, "<< /Type /Pages /Kids [ << /Type /Page >> ] /Count 1 >>")
+             .finish(1),
          "page tree uses inline page dictionaries in /Kids " + kDash +
              " pages must be indirect objects"},
         {"kid is not a page",
-         fx::PdfBuilder().obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-             .obj(2, "<< /Type /Pages /Kids [3 0 R] >>").obj(3, "<< /Type /Font >>").finish(1),
+         fx::PdfBuilder()
+             .obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+             .obj(2, "<< /Type /Pages /Kids [3 0 R] >>")
+             .obj(3, "<< /Type /Font >>")
+             .finish(1),
          "could not resolve the page tree (obj 2 is not a /Pages or /Page object, or tree is "
          "broken)"},
         {"root is no tree node",
-         fx::PdfBuilder().obj(1, "<< /Type /Catalog /Pages 4 0 R >>").obj(4, "<< /A 1 >>").finish(1),
+         fx::PdfBuilder()
+             .obj(1, "<< /Type /Catalog /Pages 4 0 R >>")
+             .obj(4, "<< /A 1 >>")
+             .finish(1),
          "could not resolve the page tree (obj 4 is not a /Pages or /Page object, or tree is "
          "broken)"},
         {"empty kids",
-         fx::PdfBuilder().obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-             .obj(2, "<< /Type /Pages /Kids [ ] /Count 0 >>").finish(1),
+         fx::PdfBuilder()
+             .obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+             .obj(2, "<< /Type /Pages /Kids [ ] /Count 0 >>")
+             .finish(1),
          "document has no pages"},
     };
     for (auto &c : cases) {
@@ -112,8 +122,9 @@ TEST(Load, SimpleDocument) {
 }
 
 TEST(Load, HeaderVersionText) {
-    const std::string body = "\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                             "2 0 obj\n<< /Type /Page >>\nendobj\n";
+    const std::string body =
+        "\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "2 0 obj\n<< /Type /Page >>\nendobj\n";
     struct Case {
         std::string prefix;
         const char *want;

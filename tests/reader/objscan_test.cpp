@@ -17,17 +17,20 @@ TEST(ObjScan, HeaderPattern) {
         std::string bytes;
         int64_t num;  // the one object expected, 0 for none
     } cases[] = {
-        {"4 0 obj\n1\nendobj", 4},            // header at offset 0
-        {"x 12  3\t\vobj 1 endobj", 12},      // C space class, VT included
-        {"a4 0 obj 1 endobj", 0},             // number glued to a letter
-        {"4 obj 1 endobj", 0},                // no generation number
-        {"4 0obj 1 endobj", 0},               // keyword glued to the generation
+        {"4 0 obj\n1\nendobj", 4},        // header at offset 0
+        {"x 12  3\t\vobj 1 endobj", 12},  // C space class, VT included
+        {"a4 0 obj 1 endobj", 0},         // number glued to a letter
+        {"4 obj 1 endobj", 0},            // no generation number
+        {"4 0obj 1 endobj", 0},           // keyword glued to the generation
         {"4 0 objx 1 endobj", 0},
-        {std::string("4\0" "0 obj 1 endobj", 16), 0},  // NUL is not C space
-        {"0 0 obj 1 endobj", 0},              // object 0 is never an object
-        {"4 0 obj 1", 0},                     // no endobj
-        {"4 0 obj << /A 1 >>", 0},            // dictionary without stream or endobj
-        {"(x)4 0 obj 1 endobj", 4},           // a delimiter before the number
+        {std::string("4\0"
+                     "0 obj 1 endobj",
+                     16),
+         0},                         // NUL is not C space
+        {"0 0 obj 1 endobj", 0},     // object 0 is never an object
+        {"4 0 obj 1", 0},            // no endobj
+        {"4 0 obj << /A 1 >>", 0},   // dictionary without stream or endobj
+        {"(x)4 0 obj 1 endobj", 4},  // a delimiter before the number
     };
     for (auto &c : cases) {
         MemDoc m(c.bytes);
@@ -62,17 +65,23 @@ TEST(ObjScan, StreamExtents) {
         std::string obj;
         std::string data;  // expected data bytes, or "-" for not indexed
     } cases[] = {
-        {"exact length, CR LF", "1 0 obj\n<< /Length 5 >>\nstream\r\nHELLO\r\nendstream\nendobj", "HELLO"},
+        {"exact length, CR LF", "1 0 obj\n<< /Length 5 >>\nstream\r\nHELLO\r\nendstream\nendobj",
+         "HELLO"},
         {"bare CR", "1 0 obj\n<< /Length 5 >>\nstream\rHELLO\nendstream\nendobj", "HELLO"},
-        {"spaces before LF", "1 0 obj\n<< /Length 5 >>\nstream  \nHELLO\nendstream\nendobj", "HELLO"},
+        {"spaces before LF", "1 0 obj\n<< /Length 5 >>\nstream  \nHELLO\nendstream\nendobj",
+         "HELLO"},
         {"no end of line", "1 0 obj\n<< /Length 5 >>\nstream HELLO endstream\nendobj", "HELLO"},
-        {"length too short", "1 0 obj\n<< /Length 2 >>\nstream\nHELLO WORLD\r\nendstream\nendobj", "HELLO WORLD"},
+        {"length too short", "1 0 obj\n<< /Length 2 >>\nstream\nHELLO WORLD\r\nendstream\nendobj",
+         "HELLO WORLD"},
         {"length too long", "1 0 obj\n<< /Length 99 >>\nstream\nHELLO\nendstream\nendobj", "HELLO"},
-        {"length lands on text", "1 0 obj\n<< /Length 3 >>\nstream\nHELLO\nendstream\nendobj", "HELLO"},
+        {"length lands on text", "1 0 obj\n<< /Length 3 >>\nstream\nHELLO\nendstream\nendobj",
+         "HELLO"},
         {"empty data", "1 0 obj\n<< /Length 0 >>\nstream\n\nendstream\nendobj", ""},
         {"no endstream", "1 0 obj\n<< /Length 1 >>\nstream\nABC", "-"},
         {"no length", "1 0 obj\n<< /Filter /X >>\nstream\nABC\nendstream\nendobj", "-"},
-        {"huge length", "1 0 obj\n<< /Length " + std::string(40, '9') + " >>\nstream\nAB\nendstream\nendobj", "AB"},
+        {"huge length",
+         "1 0 obj\n<< /Length " + std::string(40, '9') + " >>\nstream\nAB\nendstream\nendobj",
+         "AB"},
     };
     for (auto &c : cases) {
         MemDoc m(c.obj);
@@ -91,16 +100,18 @@ TEST(ObjScan, StreamExtents) {
 TEST(ObjScan, IndirectLength) {
     // Resolved through a plain integer object, also one defined later.
     {
-        MemDoc m("1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n"
-                 "2 0 obj\n4\nendobj\n");
+        MemDoc m(
+            "1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n"
+            "2 0 obj\n4\nendobj\n");
         m.index();
         ASSERT_TRUE(m.find(1));
         EXPECT_EQ(m.find(1)->data_end - m.find(1)->data_start, 4);
     }
     // The first definition of the length object counts.
     {
-        MemDoc m("2 0 obj 2 endobj\n1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n"
-                 "2 0 obj 4 endobj\n");
+        MemDoc m(
+            "2 0 obj 2 endobj\n1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n"
+            "2 0 obj 4 endobj\n");
         m.scan();
         const ObjEntry *e = &m.doc.objs.items[1];
         ASSERT_EQ(e->num, 1);
@@ -109,8 +120,9 @@ TEST(ObjScan, IndirectLength) {
     }
     // A stream as the length: the stream is not indexed.
     {
-        MemDoc m("1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n"
-                 "2 0 obj\n<< /Length 1 >>\nstream\nX\nendstream\nendobj\n");
+        MemDoc m(
+            "1 0 obj\n<< /Length 2 0 R >>\nstream\nABCD\nendstream\nendobj\n"
+            "2 0 obj\n<< /Length 1 >>\nstream\nX\nendstream\nendobj\n");
         m.index();
         EXPECT_EQ(m.find(1), nullptr);
     }
@@ -187,8 +199,9 @@ TEST(FinalIndex, OneEntryPerNumber) {
     }
     // The highest indexable number stays; the next one is dropped.
     {
-        MemDoc m("8388607 0 obj 1 endobj\n8388608 0 obj 2 endobj\n"
-                 "99999999999999999999999999 0 obj 3 endobj\n");
+        MemDoc m(
+            "8388607 0 obj 1 endobj\n8388608 0 obj 2 endobj\n"
+            "99999999999999999999999999 0 obj 3 endobj\n");
         m.index();
         EXPECT_EQ(m.doc.objs.count, 1);
         EXPECT_EQ(m.doc.max_num, 8388607);
@@ -211,9 +224,10 @@ TEST(FinalIndex, OneEntryPerNumber) {
 // length with a digit run too long for 64 bits is treated as too long.
 TEST(FinalIndex, HugeNumbersAreDefined) {
     std::string huge(30, '9');
-    MemDoc m("1 0 obj\n<< /Length 9000000000 0 R >>\nstream\nABCD\nendstream\nendobj\n"
-             "9000000000 0 obj 4 endobj\n" +
-             huge + " 0 obj\n<< /Length " + huge + " 0 R >>\nstream\nXY\nendstream\nendobj\n");
+    MemDoc m(
+        "1 0 obj\n<< /Length 9000000000 0 R >>\nstream\nABCD\nendstream\nendobj\n"
+        "9000000000 0 obj 4 endobj\n" +
+        huge + " 0 obj\n<< /Length " + huge + " 0 R >>\nstream\nXY\nendstream\nendobj\n");
     m.scan();
     // The saturated stream names itself as its length: a stream, so no extent.
     ASSERT_EQ(m.doc.objs.count, 2);

@@ -32,11 +32,13 @@ std::string with_objstm(int64_t num, const std::vector<std::pair<int64_t, std::s
                         bool flate = true) {
     int64_t first;
     std::string data = objstm_data(members, &first);
-    std::string dict = "/Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
-                       std::to_string(first);
+    std::string dict =
+        "/Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(first);
     fx::PdfBuilder b;
-    if (flate) b.flate_stream(num, data, dict);
-    else b.stream(num, data, dict);
+    if (flate)
+        b.flate_stream(num, data, dict);
+    else
+        b.stream(num, data, dict);
     return b.finish_bare();
 }
 
@@ -55,8 +57,10 @@ TEST(ObjStm, MembersFromHeaderPairs) {
     ASSERT_EQ(data.size(), 80u);
     for (bool flate : {false, true}) {
         fx::PdfBuilder b;
-        if (flate) b.flate_stream(3, data, "/Type /ObjStm /N 3 /First 20");
-        else b.stream(3, data, "/Type /ObjStm /N 3 /First 20");
+        if (flate)
+            b.flate_stream(3, data, "/Type /ObjStm /N 3 /First 20");
+        else
+            b.stream(3, data, "/Type /ObjStm /N 3 /First 20");
         MemDoc m(b.finish_bare());
         m.index();
         EXPECT_EQ(member_text(m, 10), std::string(20, 'a')) << flate;
@@ -84,7 +88,8 @@ TEST(ObjStm, StreamsThatAddNoMember) {
         {"negative offset", "10 0 11 -5 (one)(two)", "/Type /ObjStm /N 2 /First 11"},
         {"fewer pairs than N", ok, "/Type /ObjStm /N 3 /First 10"},
         {"member past the data", "5 99 (a)", "/Type /ObjStm /N 1 /First 5"},
-        {"member too large", "5 0 (" + std::string(1048576, 'a') + ")", "/Type /ObjStm /N 1 /First 4"},
+        {"member too large", "5 0 (" + std::string(1048576, 'a') + ")",
+         "/Type /ObjStm /N 1 /First 4"},
         {"not Flate data", ok, "/Type /ObjStm /N 2 /First 10 /Filter /FlateDecode"},
     };
     for (auto &c : cases) {
@@ -168,12 +173,13 @@ TEST(ObjStm, BodyDefinitionsBeatMembers) {
 
 // A whole document whose catalog, tree and pages sit in an object stream.
 TEST(ObjStm, DocumentInsideObjectStream) {
-    std::string file =
-        "%PDF-1.5\n" +
-        with_objstm(9, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 400] >>"},
-                        {3, "<< /Type /Page /Parent 2 0 R >>"},
-                        {4, "<< /Type /Page /Parent 2 0 R /Rotate 90 /ObjStm /CropBox [1 1 50 60] >>"}})
+    std::string file = "%PDF-1.5\n" +
+        with_objstm(
+            9,
+            {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+             {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 400] >>"},
+             {3, "<< /Type /Page /Parent 2 0 R >>"},
+             {4, "<< /Type /Page /Parent 2 0 R /Rotate 90 /ObjStm /CropBox [1 1 50 60] >>"}})
             .substr(std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n").size());
     rx::Loaded l(file);
     ASSERT_EQ(l.rc, 0) << l.err;

@@ -72,16 +72,19 @@ TEST(PageTree, Refusals) {
         int64_t want;
     } cases[] = {
         {"cycle", "<< /Type /Pages /Kids [5 0 R] >>", "<< /Type /Pages /Kids [2 0 R] >>", -1},
-        {"shared node", "<< /Type /Pages /Kids [5 0 R 5 0 R] >>", "<< /Type /Pages /Kids [3 0 R] >>", -1},
+        {"shared node", "<< /Type /Pages /Kids [5 0 R 5 0 R] >>",
+         "<< /Type /Pages /Kids [3 0 R] >>", -1},
         {"inline in root", "<< /Type /Pages /Kids [3 0 R << /Type /Page >>] >>", "", -2},
-        {"inline below root", "<< /Type /Pages /Kids [5 0 R] >>", "<< /Type /Pages /Kids [<< >>] >>", -1},
+        {"inline below root", "<< /Type /Pages /Kids [5 0 R] >>",
+         "<< /Type /Pages /Kids [<< >>] >>", -1},
         {"missing kid", "<< /Type /Pages /Kids [3 0 R 99 0 R] >>", "", -1},
         {"kid of another type", "<< /Type /Pages /Kids [5 0 R] >>", "<< /Type /Font >>", -1},
         {"indirect kids array", "<< /Type /Pages /Kids 5 0 R >>", "[3 0 R]", 0},
         {"empty kids", "<< /Type /Pages /Kids [] >>", "", 0},
         {"no kids", "<< /Type /Pages /Count 0 >>", "", 0},
         {"kids of zeros", "<< /Type /Pages /Kids [0 0 R] >>", "", 0},
-        {"nested node without kids", "<< /Type /Pages /Kids [5 0 R 3 0 R] >>", "<< /Type /Pages >>", 1},
+        {"nested node without kids", "<< /Type /Pages /Kids [5 0 R 3 0 R] >>", "<< /Type /Pages >>",
+         1},
         {"second /Kids is the array", "<< /Type /Pages /Kids 7 /Kids [3 0 R] >>", "", 1},
     };
     for (auto &c : cases) {
@@ -96,8 +99,9 @@ TEST(PageTree, Refusals) {
         .obj(2, "<< /Type /Pages /Kids [5 0 R] >>")
         .obj(5, "<< /Type /Pages /Kids [2 0 R] >>");
     rx::Loaded l(b.finish(1));
-    EXPECT_EQ(l.err, "could not resolve the page tree (obj 2 is not a /Pages or /Page object, or "
-                     "tree is broken)");
+    EXPECT_EQ(l.err,
+              "could not resolve the page tree (obj 2 is not a /Pages or /Page object, or "
+              "tree is broken)");
 }
 
 // Pages nested 100,000 levels deep are walked without exhausting the stack.
@@ -107,7 +111,7 @@ TEST(PageTree, VeryDeepTree) {
     f.reserve((size_t)depth * 64);
     for (int n = 2; n < depth + 2; n++)
         f += std::to_string(n) + " 0 obj\n<< /Type /Pages /Kids [" + std::to_string(n + 1) +
-             " 0 R] >>\nendobj\n";
+            " 0 R] >>\nendobj\n";
     f += std::to_string(depth + 2) + " 0 obj\n<< /Type /Page /MediaBox [0 0 10 20] >>\nendobj\n";
     rx::Loaded l(f);
     ASSERT_EQ(l.rc, 0) << l.err;
@@ -145,10 +149,10 @@ TEST(PageBoxes, ReadingAndValidity) {
         {"/MediaBox [0 0 612]", 0, 0, 595, 842},
         {"/MediaBox [-10 +5 -. 100]", 0, 0, 595, 842},  // a sign or point alone reads 0
         {"/MediaBox [-10 +5 3. 1e2]", -10, 5, 3, 1},
-        {"/MediaBox 7 0 R", 0, 0, 595, 842},            // references are not followed
+        {"/MediaBox 7 0 R", 0, 0, 595, 842},  // references are not followed
         {"/MediaBox [ 1 2 ] /MediaBox [1 2 3 4]", 1, 2, 3, 4},
         {"/CropBox [5 5 50 50] /MediaBox [0 0 600 800]", 5, 5, 50, 50},
-        {"/MediaBox[0,0,300,400]", 0, 0, 300, 400},     // other bytes are stepped over
+        {"/MediaBox[0,0,300,400]", 0, 0, 300, 400},  // other bytes are stepped over
         {"", 0, 0, 595, 842},
     };
     for (auto &c : cases) {
@@ -170,7 +174,8 @@ TEST(PageBoxes, Inheritance) {
         std::string top, mid, page;
         double urx;
     } cases[] = {
-        {"own crop wins", "/CropBox [0 0 1 1]", "/CropBox [0 0 2 2]", "/CropBox [0 0 3 3] /MediaBox [0 0 4 4]", 3},
+        {"own crop wins", "/CropBox [0 0 1 1]", "/CropBox [0 0 2 2]",
+         "/CropBox [0 0 3 3] /MediaBox [0 0 4 4]", 3},
         {"ancestor crop over own media", "", "/CropBox [0 0 2 2]", "/MediaBox [0 0 4 4]", 2},
         {"nearest ancestor crop", "/CropBox [0 0 1 1]", "/CropBox [0 0 2 2]", "", 2},
         {"grandparent crop", "/CropBox [0 0 1 1]", "/MediaBox [0 0 5 5]", "/MediaBox [0 0 4 4]", 1},
@@ -194,7 +199,7 @@ TEST(PageBoxes, Inheritance) {
 // Generated trees, some broken: the walk gives exactly the result and pages
 // of the recursive walk it replaces, run here over the generator's model.
 struct Node {
-    int kind;  // 0 missing, 1 page, 2 pages, 3 other
+    int kind;        // 0 missing, 1 page, 2 pages, 3 other
     int64_t rotate;  // -1000: none
     bool inline_kid;
     std::vector<int64_t> kids;
@@ -226,10 +231,12 @@ struct RefWalk {
         int64_t r = node.rotate >= 0 ? node.rotate : rot;
         for (int64_t k : node.kids) {
             int kind = nodes[(size_t)k].kind;
-            if (kind == 1) page(k, n, r);
+            if (kind == 1)
+                page(k, n, r);
             else if (kind == 2) {
                 if (run(k, r) < 0) return -1;
-            } else return -1;
+            } else
+                return -1;
         }
         return (int64_t)pages.size();
     }

@@ -35,9 +35,10 @@ const char kPages[] =
 // An object without its own "endobj" ends where the next object begins: its
 // range neither takes in the next object's text nor overlaps the others.
 TEST(Robustness, ObjectWithoutEndobjEndsAtNextHeader) {
-    std::string body = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >>\n"
-                       "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
-                       "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> endobj\n";
+    std::string body =
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >>\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> endobj\n";
     Loaded l(body);
     ASSERT_EQ(l.rc, 0);
     ASSERT_EQ(l.doc.pages.count, 1);
@@ -73,16 +74,18 @@ TEST(Robustness, DamagedRunsLoadInLinearTime) {
         int pages;
     } cases[] = {
         // Dictionaries that never close.
-        {"unbalanced dictionaries", std::string("%PDF-1.4\n") + kPages + repeat("9 0 obj <<\n", n), 1},
+        {"unbalanced dictionaries", std::string("%PDF-1.4\n") + kPages + repeat("9 0 obj <<\n", n),
+         1},
         // Strings that never close, inside dictionaries.
-        {"unterminated strings", std::string("%PDF-1.4\n") + kPages + repeat("9 0 obj << (\n", n), 1},
+        {"unterminated strings", std::string("%PDF-1.4\n") + kPages + repeat("9 0 obj << (\n", n),
+         1},
         // Objects without "endobj" followed by one "endobj" at the end.
-        {"missing endobj", std::string("%PDF-1.4\n") + kPages + repeat("9 0 obj << /A 1 >>\n", n) +
-                               "endobj\n", 1},
+        {"missing endobj",
+         std::string("%PDF-1.4\n") + kPages + repeat("9 0 obj << /A 1 >>\n", n) + "endobj\n", 1},
         // Many trailers and no "startxref" after them.
         {"trailers without startxref",
-         std::string("%PDF-1.4\n") + kPages + "xref\n" + repeat("trailer <<\n", n) +
-             "startxref\n" + std::to_string(sizeof kPages - 1 + 9) + "\n%%EOF\n" + repeat("trailer <<\n", n),
+         std::string("%PDF-1.4\n") + kPages + "xref\n" + repeat("trailer <<\n", n) + "startxref\n" +
+             std::to_string(sizeof kPages - 1 + 9) + "\n%%EOF\n" + repeat("trailer <<\n", n),
          1},
     };
     for (const Case &c : cases) {

@@ -18,15 +18,15 @@ TEST(KwAt, BoundaryRule) {
         int64_t pos;
         int want;
     } cases[] = {
-        {"1 0 obj", 4, 1},    // at the very end of the buffer
-        {"/obj ", 1, 1},      // after a slash
-        {"_obj_", 1, 1},      // underscores do not block a keyword
-        {"xobj", 1, 0},       // preceded by a letter
-        {"objx", 0, 0},       // followed by a letter
-        {"obj9", 0, 0},       // followed by a digit
-        {"ob", 0, 0},         // too short
-        {"obj", -1, 0},       // negative position
-        {"obj", 1, 0},        // runs past the end
+        {"1 0 obj", 4, 1},  // at the very end of the buffer
+        {"/obj ", 1, 1},    // after a slash
+        {"_obj_", 1, 1},    // underscores do not block a keyword
+        {"xobj", 1, 0},     // preceded by a letter
+        {"objx", 0, 0},     // followed by a letter
+        {"obj9", 0, 0},     // followed by a digit
+        {"ob", 0, 0},       // too short
+        {"obj", -1, 0},     // negative position
+        {"obj", 1, 0},      // runs past the end
     };
     for (auto &c : cases)
         EXPECT_EQ(kw_at(U(c.buf), c.pos, L(c.buf), "obj"), c.want) << c.buf << " @" << c.pos;
@@ -49,9 +49,11 @@ TEST(FindName, TerminatorRule) {
         std::string buf;
         int64_t want;
     } cases[] = {
-        {"/Font<<", 0},     {"/Font/F1", 0},  {"/Font.1", 0},
-        {"x /Font", 2},     // at the very end of the range
-        {"(a /Font b)", 3}, // strings are not skipped
+        {"/Font<<", 0},
+        {"/Font/F1", 0},
+        {"/Font.1", 0},
+        {"x /Font", 2},      // at the very end of the range
+        {"(a /Font b)", 3},  // strings are not skipped
         {"/FontFile /Font2 /Font_x /Font-B", -1},
         {"/Fon", -1},
     };
@@ -71,12 +73,12 @@ TEST(FindNameTop, SkipsNestedStringsCommentsAndHex) {
     } cases[] = {
         {"<< /Res << /Type /X >> /Type /Page >>", 23},
         {"<< /S (/Type) /Type /Page >>", 14},
-        {"<< /S (a\\) /Type) /Type /Page >>", 18},   // escaped parenthesis
-        {"<< /S (a (/Type) b) /Type /P >>", 20},     // nested parentheses
+        {"<< /S (a\\) /Type) /Type /Page >>", 18},  // escaped parenthesis
+        {"<< /S (a (/Type) b) /Type /P >>", 20},    // nested parentheses
         {"<< % /Type\n/Type /P >>", 11},
-        {"<< /H <2F54797065> /Type /P >>", 19},     // hex string skipped
+        {"<< /H <2F54797065> /Type /P >>", 19},  // hex string skipped
         {"/Type at depth zero", 0},
-        {"<< /A >> >> >> /Type", 15},                // depth never below 0
+        {"<< /A >> >> >> /Type", 15},  // depth never below 0
         {"<< /Types /Type", 10},
         {"<< /S (unterminated /Type", -1},
         {"<< % comment /Type", -1},
@@ -95,9 +97,8 @@ TEST(ParseIntAt, ValuesAndPositions) {
         int64_t want;
         int64_t pos_after;  // -1: pos unchanged
     } cases[] = {
-        {"  -12x", -12, 5}, {"42", 42, 2},   {"\n\t7 0 R", 7, 3},
-        {"+5", -1, -1},     {"- 5", -1, -1}, {"-", -1, -1},
-        {"   ", -1, -1},    {"x1", -1, -1},  {"", -1, -1},
+        {"  -12x", -12, 5}, {"42", 42, 2},   {"\n\t7 0 R", 7, 3}, {"+5", -1, -1}, {"- 5", -1, -1},
+        {"-", -1, -1},      {"   ", -1, -1}, {"x1", -1, -1},      {"", -1, -1},
     };
     for (auto &c : cases) {
         int64_t pos = 0;
@@ -112,11 +113,11 @@ TEST(ReadIntAdv, ValuesAndPositions) {
         int64_t want;
         int64_t pos_after;
     } cases[] = {
-        {"+5 ", 5, 2}, {"-3 ", -3, 2}, {"x7", -1, 1}, {"R 1", -1, 0},
-        {" 12", 12, 3},  // digits run to the end
-        {"   ", -1, 3},  // whitespace to the end
-        {"+", -1, 1},    // sign at the end
-        {"+x", -1, 2},   // sign then no digit: past the offending byte
+        {"+5 ", 5, 2},  {"-3 ", -3, 2}, {"x7", -1, 1},
+        {"R 1", -1, 0}, {" 12", 12, 3},  // digits run to the end
+        {"   ", -1, 3},                  // whitespace to the end
+        {"+", -1, 1},                    // sign at the end
+        {"+x", -1, 2},                   // sign then no digit: past the offending byte
     };
     for (auto &c : cases) {
         int64_t pos = 0;

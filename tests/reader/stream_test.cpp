@@ -66,7 +66,8 @@ struct BufGuard {
 std::string content(size_t n) {
     std::string s;
     for (int i = 0; s.size() < n; i++)
-        s += "BT /F1 12 Tf 72 " + std::to_string(700 - i % 600) + " Td (line " + std::to_string(i) + ") Tj ET\n";
+        s += "BT /F1 12 Tf 72 " + std::to_string(700 - i % 600) + " Td (line " + std::to_string(i) +
+            ") Tj ET\n";
     s.resize(n);
     return s;
 }
@@ -101,8 +102,8 @@ TEST(DecodedStream, RawStreamsPointIntoTheFile) {
 
 TEST(DecodedStream, FlateIntoTheBufNulTerminatedAndAppended) {
     const std::string a = content(3000), b = content(500) + "tail";
-    File f = make_file({{"/Filter /FlateDecode", fx::zlib_compress(a)},
-                        {"/Filter /Fl", fx::zlib_compress(b, 9)}});
+    File f = make_file(
+        {{"/Filter /FlateDecode", fx::zlib_compress(a)}, {"/Filter /Fl", fx::zlib_compress(b, 9)}});
     BufGuard g;
     buf_str(&g.b, "prefix");
     Result r = get(f, 0, &g.b);
@@ -299,10 +300,30 @@ namespace {
 // dictionaries, strings, references) never read outside the dictionary or
 // hang; a result, when there is one, is NUL-terminated.
 TEST(DecodedStream, MalformedDictionariesAreSafe) {
-    static const char *tokens[] = {"/Filter", "/DecodeParms", "[", "]", "<<", ">>", "<ab>",
-                                   "(a]>>)", "null", "7 0 R", "/A85", "/Fl", "/LZW", "/AHx",
-                                   "/RL", "/Predictor 12", "/Columns 3", "/Colors 2", "/EarlyChange 0",
-                                   "/BitsPerComponent 4", "/Predictor 2", "/DCT", "-1", "%"};
+    static const char *tokens[] = {"/Filter",
+                                   "/DecodeParms",
+                                   "[",
+                                   "]",
+                                   "<<",
+                                   ">>",
+                                   "<ab>",
+                                   "(a]>>)",
+                                   "null",
+                                   "7 0 R",
+                                   "/A85",
+                                   "/Fl",
+                                   "/LZW",
+                                   "/AHx",
+                                   "/RL",
+                                   "/Predictor 12",
+                                   "/Columns 3",
+                                   "/Colors 2",
+                                   "/EarlyChange 0",
+                                   "/BitsPerComponent 4",
+                                   "/Predictor 2",
+                                   "/DCT",
+                                   "-1",
+                                   "%"};
     const std::string payloads[] = {fx::zlib_compress("abcdefghijkl"), fxf::a85_encode("xyz"),
                                     fxf::lzw_encode("abcabcabcabc")};
     uint32_t x = 4321;

@@ -25,7 +25,7 @@ Chain chain_of(const std::string &bytes) {
 // A cross-reference stream object "num 0 obj << dict >> stream ... endstream".
 std::string xref_stream(int64_t num, const std::string &dict) {
     return std::to_string(num) + " 0 obj\n<< /Type /XRef " + dict +
-           " /Length 4 >>\nstream\nABCD\nendstream\nendobj\n";
+        " /Length 4 >>\nstream\nABCD\nendstream\nendobj\n";
 }
 
 std::string tail(int64_t x) { return "startxref\n" + std::to_string(x) + "\n%%EOF\n"; }
@@ -46,8 +46,10 @@ TEST(TrailerChain, ClassicSections) {
     EXPECT_EQ(c.encrypted, 0);
 
     // Every trailer from the named section on counts; the last readable /Root wins.
-    std::string two = "xref\n0 1\ntrailer\n<< /Root 4 0 R >>\ntrailer\n<< /Root 6 0 R >>\n"
-                      "trailer\n(no dict)\n" + tail(0);
+    std::string two =
+        "xref\n0 1\ntrailer\n<< /Root 4 0 R >>\ntrailer\n<< /Root 6 0 R >>\n"
+        "trailer\n(no dict)\n" +
+        tail(0);
     EXPECT_EQ(chain_of(two).root, 6);
 
     // A non-numeric first /Root is passed over.

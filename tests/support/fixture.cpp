@@ -21,7 +21,8 @@ PdfBuilder &PdfBuilder::obj(int64_t num, const std::string &body) {
     return *this;
 }
 
-PdfBuilder &PdfBuilder::stream(int64_t num, const std::string &data, const std::string &dict_extra) {
+PdfBuilder &PdfBuilder::stream(int64_t num, const std::string &data,
+                               const std::string &dict_extra) {
     std::string dict = "<< /Length " + std::to_string(data.size());
     if (!dict_extra.empty()) dict += " " + dict_extra;
     dict += " >>\nstream\n" + data + "\nendstream";
@@ -62,8 +63,8 @@ std::string PdfBuilder::finish(int64_t root, const std::string &trailer_extra) {
         int64_t off = offset_of(n);
         out_ += off >= 0 ? xref_entry(off) : std::string("0000000000 65535 f \n");
     }
-    out_ += "trailer\n<< /Size " + std::to_string(max + 1) + " /Root " + std::to_string(root) +
-            " 0 R";
+    out_ +=
+        "trailer\n<< /Size " + std::to_string(max + 1) + " /Root " + std::to_string(root) + " 0 R";
     if (!trailer_extra.empty()) out_ += " " + trailer_extra;
     out_ += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     section_begin_ = offsets_.size();
@@ -78,8 +79,8 @@ std::string PdfBuilder::finish_update(int64_t root, const std::string &trailer_e
     out_ += "xref\n";
     for (size_t i = section_begin_; i < offsets_.size(); i++)
         out_ += std::to_string(offsets_[i].first) + " 1\n" + xref_entry(offsets_[i].second);
-    out_ += "trailer\n<< /Size " + std::to_string(max + 1) + " /Root " + std::to_string(root) +
-            " 0 R";
+    out_ +=
+        "trailer\n<< /Size " + std::to_string(max + 1) + " /Root " + std::to_string(root) + " 0 R";
     if (last_xref_ >= 0) out_ += " /Prev " + std::to_string(last_xref_);
     if (!trailer_extra.empty()) out_ += " " + trailer_extra;
     out_ += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
@@ -96,8 +97,10 @@ std::string simple_doc(int pages, const std::string &content) {
     b.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     b.obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (int k = 0; k < pages; k++) {
-        b.obj(4 + 2 * k, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                             std::to_string(5 + 2 * k) + " 0 R >>");
+        b.obj(4 + 2 * k,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 "
+              "R >> >> /Contents " +
+                  std::to_string(5 + 2 * k) + " 0 R >>");
         b.stream(5 + 2 * k, content);
     }
     return b.finish(1);
@@ -106,7 +109,8 @@ std::string simple_doc(int pages, const std::string &content) {
 std::string zlib_compress(const std::string &data, int level) {
     uLongf cap = compressBound(data.size());
     std::string out(cap, '\0');
-    if (compress2((Bytef *)out.data(), &cap, (const Bytef *)data.data(), data.size(), level) != Z_OK)
+    if (compress2((Bytef *)out.data(), &cap, (const Bytef *)data.data(), data.size(), level) !=
+        Z_OK)
         abort();
     out.resize(cap);
     return out;
@@ -136,7 +140,8 @@ static std::string g_temp;
 static void remove_temp() {
     if (!g_temp.empty()) {
         std::string cmd = "rm -rf '" + g_temp + "'";
-        if (system(cmd.c_str())) {}
+        if (system(cmd.c_str())) {
+        }
     }
 }
 

@@ -10,7 +10,7 @@ namespace fx {
 // Builds a PDF file object by object. Offsets of every object are recorded so
 // that finish() can write an exact classic cross-reference table.
 class PdfBuilder {
-  public:
+public:
     explicit PdfBuilder(const std::string &version = "1.4");
 
     // "num 0 obj\n<body>\nendobj\n"
@@ -37,7 +37,7 @@ class PdfBuilder {
     // Without any cross-reference data.
     std::string finish_bare() const { return out_; }
 
-  private:
+private:
     std::string out_;
     std::vector<std::pair<int64_t, int64_t>> offsets_;  // (num, offset), in write order
     size_t section_begin_ = 0;  // index into offsets_ where the current section starts
@@ -46,7 +46,8 @@ class PdfBuilder {
 
 // A document of n pages, each with its own content stream and a Helvetica
 // font resource /F1: catalog 1, pages 2, font 3, page k at 4 + 2k, content at 5 + 2k.
-std::string simple_doc(int pages = 1, const std::string &content = "BT /F1 12 Tf 72 720 Td (Hello) Tj ET");
+std::string simple_doc(int pages = 1,
+                       const std::string &content = "BT /F1 12 Tf 72 720 Td (Hello) Tj ET");
 
 // zlib compression (the reference implementation) for fixtures.
 std::string zlib_compress(const std::string &data, int level = 6);

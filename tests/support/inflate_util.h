@@ -192,11 +192,12 @@ inline std::vector<std::string> qpdf_decode(
     for (size_t i = 0; i < streams.size(); i++)
         b.stream((int64_t)(10 + i), streams[i].second, streams[i].first);
     static int serial = 0;
-    std::string path = fx::write_temp("qpdf_decode_" + std::to_string(serial++) + ".pdf", b.finish(1));
+    std::string path =
+        fx::write_temp("qpdf_decode_" + std::to_string(serial++) + ".pdf", b.finish(1));
     for (size_t i = 0; i < streams.size(); i++) {
         std::string out;
-        fx::run("qpdf --show-object=" + std::to_string(10 + i) +
-                    " --filtered-stream-data '" + path + "' 2>/dev/null",
+        fx::run("qpdf --show-object=" + std::to_string(10 + i) + " --filtered-stream-data '" +
+                    path + "' 2>/dev/null",
                 &out);
         got.push_back(out);
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "reader/doc.h"
 #include "reader/passes.h"
 #include "support/fixture.h"

@@ -11,9 +11,9 @@ namespace wu {
 
 struct OutFile {
     std::string bytes;
-    int64_t xref = -1;       // offset of the keyword xref
-    int64_t startxref = -1;  // the value after startxref
-    int64_t size = -1;       // /Size
+    int64_t xref = -1;             // offset of the keyword xref
+    int64_t startxref = -1;        // the value after startxref
+    int64_t size = -1;             // /Size
     std::vector<int64_t> offsets;  // per object number, -1 for a free entry
     std::string trailer;
     std::string error;  // first structural problem found, empty when none
@@ -41,12 +41,14 @@ inline OutFile parse_out(const std::string &b) {
             return f;
         }
         std::string e = b.substr(p, 20);
-        if (e.size() != 20 || e[18] != '\r' && e[18] != ' ' ) {
+        if (e.size() != 20 || e[18] != '\r' && e[18] != ' ') {
             f.error = "bad entry " + std::to_string(k);
             return f;
         }
-        if (e[17] == 'n') f.offsets.push_back(std::stoll(e.substr(0, 10)));
-        else f.offsets.push_back(-1);
+        if (e[17] == 'n')
+            f.offsets.push_back(std::stoll(e.substr(0, 10)));
+        else
+            f.offsets.push_back(-1);
     }
     size_t t = b.find("trailer\n", p);
     if (t != p) {
@@ -98,7 +100,9 @@ inline std::string data(const OutFile &f, int64_t k) {
 // Every "N G R" in s (parts separated by PDF white space).
 inline std::vector<int64_t> refs(const std::string &s) {
     std::vector<int64_t> r;
-    auto ws = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; };
+    auto ws = [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+    };
     auto dig = [](char c) { return c >= '0' && c <= '9'; };
     size_t i = 0;
     while (i < s.size()) {
@@ -117,7 +121,8 @@ inline std::vector<int64_t> refs(const std::string &s) {
             continue;
         }
         while (k < s.size() && ws(s[k])) k++;
-        if (k < s.size() && s[k] == 'R' && (k + 1 == s.size() || !isalnum((unsigned char)s[k + 1]))) {
+        if (k < s.size() && s[k] == 'R' &&
+            (k + 1 == s.size() || !isalnum((unsigned char)s[k + 1]))) {
             r.push_back(std::stoll(s.substr(i, j - i)));
             i = k + 1;
         } else {

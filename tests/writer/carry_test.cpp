@@ -25,7 +25,9 @@ struct Loaded {
     ~Loaded() { doc_free(&doc); }
 };
 
-std::string text_of(const ResText &r) { return r.p ? std::string((const char *)r.p, r.len) : "<none>"; }
+std::string text_of(const ResText &r) {
+    return r.p ? std::string((const char *)r.p, r.len) : "<none>";
+}
 
 std::string resources_of_first_page(const std::string &pdf) {
     Loaded l(pdf);
@@ -49,14 +51,16 @@ TEST(EffectiveResources, OwnInheritedIndirectAndDepthLimit) {
     {
         fx::PdfBuilder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F9 9 0 R >> >> >>");
+        b.obj(2,
+              "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F9 9 0 R >> >> >>");
         b.obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
         EXPECT_EQ(resources_of_first_page(b.finish()), "<< /Font << /F1 5 0 R >> >>");
     }
     {
         fx::PdfBuilder b;  // inherited from the parent
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 5 0 R >> >> >>");
+        b.obj(2,
+              "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 5 0 R >> >> >>");
         b.obj(3, "<< /Type /Page /Parent 2 0 R >>");
         EXPECT_EQ(resources_of_first_page(b.finish()), "<< /Font << /F1 5 0 R >> >>");
     }
@@ -135,7 +139,8 @@ TEST(RemapRefsText, RenumbersEveryRecognisedReference) {
         {"", 0, ""},
     };
     for (const Case &c : cases) {
-        char *got = remap_refs_text((const unsigned char *)c.in, (int64_t)strlen(c.in), &m, c.absent_to);
+        char *got =
+            remap_refs_text((const unsigned char *)c.in, (int64_t)strlen(c.in), &m, c.absent_to);
         ASSERT_NE(got, nullptr);
         EXPECT_STREQ(got, c.want) << c.in;
         free(got);
@@ -171,7 +176,8 @@ std::vector<int64_t> collect(const std::vector<std::string> &texts, int64_t max_
     doc.max_num = max_num;
     CarryPlan p;
     EXPECT_EQ(carry_init(&p, &doc), 0);
-    for (const std::string &t : texts) carry_collect(&p, (const unsigned char *)t.data(), (int64_t)t.size());
+    for (const std::string &t : texts)
+        carry_collect(&p, (const unsigned char *)t.data(), (int64_t)t.size());
     std::vector<int64_t> got(p.collected, p.collected + p.ncollected);
     carry_free(&p);
     return got;
@@ -179,7 +185,8 @@ std::vector<int64_t> collect(const std::vector<std::string> &texts, int64_t max_
 
 TEST(CollectReferences, FirstAppearanceOrderWithoutDuplicates) {
     using V = std::vector<int64_t>;
-    EXPECT_EQ(collect({"<< /ProcSet [/PDF /Text] /Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Im1 5 0 R >> >>"}),
+    EXPECT_EQ(collect({"<< /ProcSet [/PDF /Text] /Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Im1 "
+                       "5 0 R >> >>"}),
               V({5, 6}));
     EXPECT_EQ(collect({"<< /A 12 10 R >>"}), V({12}));
     EXPECT_EQ(collect({"<< /MediaBox [0 0 612 792] /C 3 0 RG >>"}), V({}));
@@ -187,7 +194,8 @@ TEST(CollectReferences, FirstAppearanceOrderWithoutDuplicates) {
     // Numbers beyond the index are collected once each, like any other.
     EXPECT_EQ(collect({"<< /A 5000 0 R /B 5000 0 R /C 9 0 R >>"}), V({5000, 9}));
     std::string big = "<< /ExtGState <<";
-    for (int k = 1; k <= 700; k++) big += " /G" + std::to_string(k) + " " + std::to_string(k) + " 0 R";
+    for (int k = 1; k <= 700; k++)
+        big += " /G" + std::to_string(k) + " " + std::to_string(k) + " 0 R";
     big += " >> >>";
     V all = collect({big});
     ASSERT_EQ(all.size(), 700u);  // no cap of 512
@@ -205,7 +213,8 @@ std::vector<std::pair<std::string, int64_t>> font_list(const std::string &res,
     FontResList list{nullptr, 0, 0};
     page_font_list(&l.doc, (const unsigned char *)res.data(), (int64_t)res.size(), &list);
     std::vector<std::pair<std::string, int64_t>> got;
-    for (int32_t i = 0; i < list.count; i++) got.emplace_back(list.items[i].name, list.items[i].obj);
+    for (int32_t i = 0; i < list.count; i++)
+        got.emplace_back(list.items[i].name, list.items[i].obj);
     free(list.items);
     return got;
 }
@@ -216,9 +225,11 @@ TEST(FontResourceList, DirectIndirectAndRejectedNames) {
               V({{"F1", 5}, {"F2", 6}}));
     std::string n64(64, 'N'), n63(63, 'M');
     // Names run over every regular byte (/F.1, /F#31); 64 bytes are too long.
-    EXPECT_EQ(font_list("<< /Font << /" + n64 + " 5 0 R /F.1 6 0 R /F#31 7 0 R /" + n63 + " 8 0 R >> >>"),
-              V({{"F.1", 6}, {"F#31", 7}, {n63, 8}}));
-    EXPECT_EQ(font_list("<< /Font 9 0 R >>", "<< /TT0 11 0 R /TT1 12 0 R >>"), V({{"TT0", 11}, {"TT1", 12}}));
+    EXPECT_EQ(
+        font_list("<< /Font << /" + n64 + " 5 0 R /F.1 6 0 R /F#31 7 0 R /" + n63 + " 8 0 R >> >>"),
+        V({{"F.1", 6}, {"F#31", 7}, {n63, 8}}));
+    EXPECT_EQ(font_list("<< /Font 9 0 R >>", "<< /TT0 11 0 R /TT1 12 0 R >>"),
+              V({{"TT0", 11}, {"TT1", 12}}));
     // Strings inside the font dictionary do not end it early.
     EXPECT_EQ(font_list("<< /Font << /A (>>) /F3 4 0 R >> >>"), V({{"F3", 4}}));
 }

@@ -55,7 +55,9 @@ void check_with_tools(const Converted &c, int pages) {
     }
 }
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Two pages. Page 1 names a simple font, a Type 3 font with a glyph
 // procedure, a Type 0 font with its descendant, an image with a soft mask and
@@ -66,40 +68,61 @@ std::string rich_doc() {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R 20 0 R] /Count 2 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
-             "/Font << /F1 5 0 R /T3 30 0 R /C0 40 0 R >> /XObject << /Im1 6 0 R /Fm1 8 0 R >> "
-             "/ExtGState << /G1 50 0 R >> >> >>");
-    b.stream(4, "/G1 gs BT /F1 12 Tf 10 150 Td (Hi) Tj /T3 12 Tf (a) Tj ET "
-                "q 50 0 0 50 10 10 cm /Im1 Do Q /Fm1 Do");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
+          "/Font << /F1 5 0 R /T3 30 0 R /C0 40 0 R >> /XObject << /Im1 6 0 R /Fm1 8 0 R >> "
+          "/ExtGState << /G1 50 0 R >> >> >>");
+    b.stream(4,
+             "/G1 gs BT /F1 12 Tf 10 150 Td (Hi) Tj /T3 12 Tf (a) Tj ET "
+             "q 50 0 0 50 10 10 cm /Im1 Do Q /Fm1 Do");
     b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    std::string rgb = fx::zlib_compress(std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
-    b.raw("6 0 obj\n<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
-          "/BitsPerComponent 8 /Filter /FlateDecode /SMask 7 0 R /Length 10 0 R >>\nstream\n" +
-          rgb + "\nendstream\nendobj\n");
-    b.stream(7, "\x80\x80\x80\x80", "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
-                                    "/BitsPerComponent 8");
+    std::string rgb =
+        fx::zlib_compress(std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
+    b.raw(
+        "6 0 obj\n<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /Filter /FlateDecode /SMask 7 0 R /Length 10 0 R >>\nstream\n" +
+        rgb + "\nendstream\nendobj\n");
+    b.stream(7, "\x80\x80\x80\x80",
+             "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+             "/BitsPerComponent 8");
     b.stream(8, "BT /FF 10 Tf 10 100 Td (form) Tj ET",
-             "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /FF 11 0 R /F1 5 0 R >> >>");
+             "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /FF 11 0 R "
+             "/F1 5 0 R >> >>");
     b.obj(10, std::to_string(rgb.size()));
-    b.obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 /FontDescriptor 12 0 R >>");
-    b.obj(12, "<< /Type /FontDescriptor /FontName /Courier /Flags 33 /FontBBox [0 -200 600 800] /ItalicAngle 0 "
-              "/Ascent 800 /Descent -200 /CapHeight 600 /StemV 80 >>");
-    b.obj(20, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 21 0 R "
-              "/Resources << /XObject << /Fm2 60 0 R >> >> >>");
+    b.obj(11,
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 "
+          "/FontDescriptor 12 0 R >>");
+    b.obj(12,
+          "<< /Type /FontDescriptor /FontName /Courier /Flags 33 /FontBBox [0 -200 600 800] "
+          "/ItalicAngle 0 "
+          "/Ascent 800 /Descent -200 /CapHeight 600 /StemV 80 >>");
+    b.obj(20,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 21 0 R "
+          "/Resources << /XObject << /Fm2 60 0 R >> >> >>");
     b.stream(21, "/Fm2 Do");
-    b.obj(30, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000] "
-              "/CharProcs << /a 31 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
-              "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << >> >>");
+    b.obj(30,
+          "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 "
+          "1000] "
+          "/CharProcs << /a 31 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+          "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << >> >>");
     b.stream(31, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
-    b.obj(40, "<< /Type /Font /Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts [41 0 R] >>");
-    b.obj(41, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dummy /CIDSystemInfo << /Registry (Adobe) "
-              "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 42 0 R /DW 1000 >>");
-    b.obj(42, "<< /Type /FontDescriptor /FontName /Dummy /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
-              "/Ascent 1000 /Descent 0 /CapHeight 1000 /StemV 80 >>");
-    b.obj(50, "<< /Type /ExtGState /CA 1 /QvPage 20 0 R /QvCat 1 0 R /QvTree 2 0 R /QvGone 99 0 R >>");
-    b.stream(60, "q 20 0 0 20 100 100 cm /I Do Q BT /F1 9 Tf 10 10 Td (two) Tj ET",
-             "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /I 6 0 R >> "
-             "/Font << /F1 5 0 R >> >>");
+    b.obj(40,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts "
+          "[41 0 R] >>");
+    b.obj(41,
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Dummy /CIDSystemInfo << /Registry "
+          "(Adobe) "
+          "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 42 0 R /DW 1000 >>");
+    b.obj(42,
+          "<< /Type /FontDescriptor /FontName /Dummy /Flags 4 /FontBBox [0 0 1000 1000] "
+          "/ItalicAngle 0 "
+          "/Ascent 1000 /Descent 0 /CapHeight 1000 /StemV 80 >>");
+    b.obj(50,
+          "<< /Type /ExtGState /CA 1 /QvPage 20 0 R /QvCat 1 0 R /QvTree 2 0 R /QvGone 99 0 R >>");
+    b.stream(
+        60, "q 20 0 0 20 100 100 cm /I Do Q BT /F1 9 Tf 10 10 Td (two) Tj ET",
+        "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /I 6 0 R >> "
+        "/Font << /F1 5 0 R >> >>");
     return b.finish();
 }
 
@@ -112,29 +135,35 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     // order: 31 -> 27, 41 -> 28, 7 -> 29, 10 -> 30, 11 -> 31, 42 -> 32, 12 -> 33.
     EXPECT_EQ(f.size, 34);
     EXPECT_LT(f.offsets[20], 0);
-    EXPECT_TRUE(has(wu::dict(f, 4), "/Font << /F1 9 0 R /T3 21 0 R /C0 22 0 R >> /XObject << /Im1 23 0 R "
-                                    "/Fm1 24 0 R >> /ExtGState << /G1 25 0 R >>"));
+    EXPECT_TRUE(has(wu::dict(f, 4),
+                    "/Font << /F1 9 0 R /T3 21 0 R /C0 22 0 R >> /XObject << /Im1 23 0 R "
+                    "/Fm1 24 0 R >> /ExtGState << /G1 25 0 R >>"));
     EXPECT_TRUE(has(wu::dict(f, 7), "/XObject << /Fm2 26 0 R >>"));
     // Type 3 font with its glyph procedure, Type 0 font with its descendant.
     EXPECT_TRUE(has(wu::dict(f, 21), "/CharProcs << /a 27 0 R >>"));
     EXPECT_EQ(wu::data(f, 27), "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
-    EXPECT_TRUE(has(wu::dict(f, 22), "/Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts [28 0 R]"));
+    EXPECT_TRUE(
+        has(wu::dict(f, 22),
+            "/Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts [28 0 R]"));
     EXPECT_TRUE(has(wu::dict(f, 28), "/FontDescriptor 32 0 R"));
     EXPECT_TRUE(has(wu::dict(f, 32), "/Type /FontDescriptor /FontName /Dummy"));
     // The image keeps its compressed bytes; soft mask and length follow it.
     EXPECT_TRUE(has(wu::dict(f, 23), "/Filter /FlateDecode /SMask 29 0 R /Length 30 0 R"));
-    EXPECT_EQ(fx::zlib_uncompress(wu::data(f, 23)), std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
+    EXPECT_EQ(fx::zlib_uncompress(wu::data(f, 23)),
+              std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
     EXPECT_TRUE(has(wu::dict(f, 29), "/ColorSpace /DeviceGray"));
     EXPECT_EQ(wu::dict(f, 30), std::to_string(wu::data(f, 23).size()) + "\nendobj\n");
     // The form keeps its own font (its content is copied unchanged); the
     // font the pages name is redirected everywhere.
     EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 31 0 R /F1 9 0 R >> >>"));
     EXPECT_EQ(wu::data(f, 24), "BT /FF 10 Tf 10 100 Td (form) Tj ET");
-    EXPECT_TRUE(has(wu::dict(f, 31), "/BaseFont /Courier /FirstChar 32 /LastChar 126 /FontDescriptor 33 0 R"));
+    EXPECT_TRUE(has(wu::dict(f, 31),
+                    "/BaseFont /Courier /FirstChar 32 /LastChar 126 /FontDescriptor 33 0 R"));
     // A page maps to its new page; catalog, page tree and a missing object
     // read as null through the free slot.
     EXPECT_TRUE(has(wu::dict(f, 25), "/QvPage 6 0 R /QvCat 20 0 R /QvTree 20 0 R /QvGone 20 0 R"));
-    EXPECT_TRUE(has(wu::dict(f, 26), "/Resources << /XObject << /I 23 0 R >> /Font << /F1 9 0 R >> >>"));
+    EXPECT_TRUE(
+        has(wu::dict(f, 26), "/Resources << /XObject << /I 23 0 R >> /Font << /F1 9 0 R >> >>"));
     // The page tree is never carried.
     for (int64_t k = 3; k < f.size; k++) {
         EXPECT_FALSE(has(wu::dict(f, k), "/Type /Catalog")) << k;
@@ -153,8 +182,9 @@ TEST(CompleteCarrying, FontsOfAnIndirectFontDictionaryAreRedirected) {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-             "/Resources << /Font 9 0 R /ExtGState << /G 6 0 R >> >> >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+          "/Resources << /Font 9 0 R /ExtGState << /G 6 0 R >> >> >>");
     b.stream(4, "BT /F1 12 Tf 10 100 Td (Hi) Tj ET");
     b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     b.obj(6, "<< /Type /ExtGState /CA 1 >>");
@@ -176,11 +206,16 @@ TEST(CompleteCarrying, MoreThan512ObjectsAndTheirReferences) {
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     std::string gs;
-    for (int k = 0; k < 600; k++) gs += " /G" + std::to_string(k) + " " + std::to_string(100 + k) + " 0 R";
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState <<" + gs + " >> >> >>");
+    for (int k = 0; k < 600; k++)
+        gs += " /G" + std::to_string(k) + " " + std::to_string(100 + k) + " 0 R";
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState <<" + gs +
+              " >> >> >>");
     b.stream(4, "/G599 gs 0 0 m 10 10 l S");
     for (int k = 0; k < 600; k++) {
-        b.obj(100 + k, "<< /Type /ExtGState /LW " + std::to_string(k) + " /QvNext " + std::to_string(1000 + k) + " 0 R >>");
+        b.obj(100 + k,
+              "<< /Type /ExtGState /LW " + std::to_string(k) + " /QvNext " +
+                  std::to_string(1000 + k) + " 0 R >>");
         b.obj(1000 + k, "<< /QvTag " + std::to_string(k) + " >>");
     }
     Converted c = convert_keep("many", b.finish());
@@ -188,8 +223,9 @@ TEST(CompleteCarrying, MoreThan512ObjectsAndTheirReferences) {
     const int64_t C = 3 + 3 + 11;
     EXPECT_EQ(c.f.size, C + 1200);
     for (int k : {0, 511, 512, 599}) {
-        EXPECT_EQ(wu::dict(c.f, C + k), "<< /Type /ExtGState /LW " + std::to_string(k) + " /QvNext " +
-                                            std::to_string(C + 600 + k) + " 0 R >>\nendobj\n");
+        EXPECT_EQ(wu::dict(c.f, C + k),
+                  "<< /Type /ExtGState /LW " + std::to_string(k) + " /QvNext " +
+                      std::to_string(C + 600 + k) + " 0 R >>\nendobj\n");
         EXPECT_EQ(wu::dict(c.f, C + 600 + k), "<< /QvTag " + std::to_string(k) + " >>\nendobj\n");
     }
     check_with_tools(c, 1);
@@ -199,15 +235,21 @@ TEST(CompleteCarrying, StreamLengthsAreTheDataLength) {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /A 5 0 R /B 6 0 R "
-             "/C 7 0 R /D 8 0 R >> >> >>");
+    b.obj(
+        3,
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /A 5 0 R /B 6 0 R "
+        "/C 7 0 R /D 8 0 R >> >> >>");
     b.stream(4, "/A Do /C Do /D Do");
     const std::string form = "0 0 m 100 100 l S";
     const std::string head = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] ";
-    b.raw("5 0 obj\n" + head + "/Length 999 >>\nstream\n" + form + "\nendstream\nendobj\n");  // too long
-    b.raw("6 0 obj\n" + head + ">>\nstream\n" + form + "\nendstream\nendobj\n");              // missing: not indexed
-    b.raw("7 0 obj\n" + head + "/Length 9 0 R >>\nstream\n" + form + "\nendstream\nendobj\n");  // indirect, wrong
-    b.raw("8 0 obj\n" + head + "/Length 10 0 R >>\nstream\n" + form + "\nendstream\nendobj\n");  // indirect, right
+    b.raw("5 0 obj\n" + head + "/Length 999 >>\nstream\n" + form +
+          "\nendstream\nendobj\n");  // too long
+    b.raw("6 0 obj\n" + head + ">>\nstream\n" + form +
+          "\nendstream\nendobj\n");  // missing: not indexed
+    b.raw("7 0 obj\n" + head + "/Length 9 0 R >>\nstream\n" + form +
+          "\nendstream\nendobj\n");  // indirect, wrong
+    b.raw("8 0 obj\n" + head + "/Length 10 0 R >>\nstream\n" + form +
+          "\nendstream\nendobj\n");  // indirect, right
     b.obj(9, "3");
     b.obj(10, std::to_string(form.size()));
     Converted c = convert_keep("lengths", b.finish());
@@ -226,34 +268,40 @@ TEST(CompleteCarrying, StreamLengthsAreTheDataLength) {
     check_with_tools(c, 1);
 }
 
-
 // A Type 0 font is carried with its descendant, font program and ToUnicode
 // map, never redirected: its two-byte codes stay as they are and the text
 // reads the same after conversion.
 TEST(CompleteCarrying, Type0FontKeepsItsText) {
-    std::string program = fx::read_file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    std::string program =
+        fx::read_file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
     ASSERT_FALSE(program.empty());
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
-             "/Resources << /Font << /C0 5 0 R >> >> >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
+          "/Resources << /Font << /C0 5 0 R >> >> >>");
     // Glyphs of "Zebra" in Liberation Sans, shown as Identity-H codes.
     b.stream(4, "BT /C0 24 Tf 10 40 Td <003D00480045005500440000> Tj ET");
-    b.obj(5, "<< /Type /Font /Subtype /Type0 /BaseFont /AAAAAA+LiberationSans /Encoding /Identity-H "
-             "/DescendantFonts [6 0 R] /ToUnicode 9 0 R >>");
-    b.obj(6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /AAAAAA+LiberationSans /CIDSystemInfo "
-             "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R "
-             "/CIDToGIDMap /Identity /DW 556 >>");
-    b.obj(7, "<< /Type /FontDescriptor /FontName /AAAAAA+LiberationSans /Flags 32 /FontBBox "
-             "[-203 -303 1050 910] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 729 /StemV 80 "
-             "/FontFile2 8 0 R >>");
+    b.obj(5,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /AAAAAA+LiberationSans /Encoding /Identity-H "
+          "/DescendantFonts [6 0 R] /ToUnicode 9 0 R >>");
+    b.obj(6,
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /AAAAAA+LiberationSans /CIDSystemInfo "
+          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R "
+          "/CIDToGIDMap /Identity /DW 556 >>");
+    b.obj(7,
+          "<< /Type /FontDescriptor /FontName /AAAAAA+LiberationSans /Flags 32 /FontBBox "
+          "[-203 -303 1050 910] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 729 /StemV 80 "
+          "/FontFile2 8 0 R >>");
     b.stream(8, program, "/Length1 " + std::to_string(program.size()));
-    b.stream(9, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
-                "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
-                "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange 5 beginbfchar "
-                "<003D> <005A> <0048> <0065> <0045> <0062> <0055> <0072> <0044> <0061> endbfchar endcmap "
-                "CMapName currentdict /CMap defineresource pop end end");
+    b.stream(
+        9,
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+        "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
+        "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange 5 beginbfchar "
+        "<003D> <005A> <0048> <0065> <0045> <0062> <0055> <0072> <0044> <0061> endbfchar endcmap "
+        "CMapName currentdict /CMap defineresource pop end end");
     Converted c = convert_keep("type0", b.finish());
     ASSERT_EQ(c.rc, 1) << c.err;
     // N = 1: F = 6, C = 17; the font is carried as C, its content unchanged.

@@ -27,7 +27,8 @@ Result convert(const std::string &pdf, int level = 2) {
     static int n = 0;
     std::string in = fx::write_temp("conv" + std::to_string(n) + ".pdf", pdf);
     std::string out = fx::temp_dir() + "/conv" + std::to_string(n++) + "-out.pdf";
-    int rc = level == 1 ? pdfa_convert_1b(in.c_str(), out.c_str()) : pdfa_convert_2b(in.c_str(), out.c_str());
+    int rc = level == 1 ? pdfa_convert_1b(in.c_str(), out.c_str())
+                        : pdfa_convert_2b(in.c_str(), out.c_str());
     Result r{rc, pdfa_last_error(), {}};
     if (rc) {
         r.f = wu::parse_out(fx::read_file(out));
@@ -54,8 +55,9 @@ TEST(ConvertLayout, OnePageWithoutResources) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.f.bytes.substr(0, 15), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     EXPECT_EQ(r.f.size, 17);
-    EXPECT_EQ(wu::dict(r.f, 1),
-              "<< /Type /Catalog /Pages 2 0 R /Metadata 15 0 R /OutputIntents [ 14 0 R ] >>\nendobj\n");
+    EXPECT_EQ(
+        wu::dict(r.f, 1),
+        "<< /Type /Catalog /Pages 2 0 R /Metadata 15 0 R /OutputIntents [ 14 0 R ] >>\nendobj\n");
     EXPECT_EQ(wu::dict(r.f, 2), "<< /Type /Pages /Count 1 /Kids [3 0 R]>>\nendobj\n");
     EXPECT_NE(r.f.trailer.find("/Root 1 0 R /Info 16 0 R"), std::string::npos);
     // Objects appear in number order; every one of 1..16 is in use.
@@ -64,14 +66,18 @@ TEST(ConvertLayout, OnePageWithoutResources) {
         if (k > 1) EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
     }
     EXPECT_EQ(wu::dict(r.f, 4),
-              "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length 15 /Resources << /Font << /F1 6 0 R >> >> "
+              "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length 15 /Resources << /Font "
+              "<< /F1 6 0 R >> >> "
               ">> ");
     EXPECT_EQ(wu::data(r.f, 4), "0 0 m 10 10 l S");
     // The new page names its form, content stream and the profile.
     EXPECT_EQ(wu::dict(r.f, 3),
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources "
-              "<< /ColorSpace << /DefaultRGB [ /ICCBased 11 0 R ] >> /XObject << /P0 4 0 R >> >> >>\nendobj\n");
-    EXPECT_EQ(wu::obj(r.f, 5), "5 0 obj\n<< /Length 26 >>\nstream\nq 1 0 0 1 0 0 cm /P0 Do Q\n\nendstream\nendobj\n");
+              "<< /ColorSpace << /DefaultRGB [ /ICCBased 11 0 R ] >> /XObject << /P0 4 0 R >> >> "
+              ">>\nendobj\n");
+    EXPECT_EQ(
+        wu::obj(r.f, 5),
+        "5 0 obj\n<< /Length 26 >>\nstream\nq 1 0 0 1 0 0 cm /P0 Do Q\n\nendstream\nendobj\n");
 }
 
 TEST(ConvertLayout, TrailerIdIsTheDigestOfEverythingBeforeXref) {
@@ -81,8 +87,8 @@ TEST(ConvertLayout, TrailerIdIsTheDigestOfEverythingBeforeXref) {
     md5_digest((const unsigned char *)r.f.bytes.data(), (uint64_t)r.f.xref, d);
     char hex[33];
     for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
-    std::string want = "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + std::string(hex) + "><" + hex +
-                       ">] >>\n";
+    std::string want = "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + std::string(hex) +
+        "><" + hex + ">] >>\n";
     EXPECT_EQ(r.f.trailer, want);
     std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
     EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
@@ -92,17 +98,25 @@ TEST(ConvertLayout, ThreePagesWithSevenCarriedObjects) {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /A 10 0 R /B 11 0 R /C 12 0 R >> >> >>");
-    b.obj(4, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /A 12 0 R /D 13 0 R >> >> >>");
-    b.obj(5, "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /E 14 0 R /F 15 0 R /G 16 0 R >> >> >>");
-    for (int k = 10; k <= 16; k++) b.obj(k, "<< /Type /ExtGState /CA 0." + std::to_string(k - 9) + " >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /A 10 0 R /B 11 0 R /C 12 0 R "
+          ">> >> >>");
+    b.obj(4,
+          "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /A 12 0 R /D 13 0 R >> >> >>");
+    b.obj(5,
+          "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /E 14 0 R /F 15 0 R /G 16 0 R "
+          ">> >> >>");
+    for (int k = 10; k <= 16; k++)
+        b.obj(k, "<< /Type /ExtGState /CA 0." + std::to_string(k - 9) + " >>");
     Result r = convert(b.finish());
     ASSERT_EQ(r.rc, 1) << r.err;
     EXPECT_EQ(r.f.size, 30);  // F = 12, C = 23
     EXPECT_EQ(wu::dict(r.f, 2), "<< /Type /Pages /Count 3 /Kids [3 0 R 6 0 R 9 0 R]>>\nendobj\n");
     for (int k = 0; k < 7; k++)
-        EXPECT_EQ(wu::dict(r.f, 23 + k), "<< /Type /ExtGState /CA 0." + std::to_string(k + 1) + " >>\nendobj\n");
-    EXPECT_NE(wu::dict(r.f, 7).find("/Resources << /ExtGState << /A 25 0 R /D 26 0 R >> >>"), std::string::npos);
+        EXPECT_EQ(wu::dict(r.f, 23 + k),
+                  "<< /Type /ExtGState /CA 0." + std::to_string(k + 1) + " >>\nendobj\n");
+    EXPECT_NE(wu::dict(r.f, 7).find("/Resources << /ExtGState << /A 25 0 R /D 26 0 R >> >>"),
+              std::string::npos);
     // Carried objects follow the information dictionary.
     EXPECT_GT(r.f.offsets[23], r.f.offsets[22]);
 }
@@ -126,25 +140,26 @@ struct Geo {
 
 TEST(PageGeometry, RotationsBoxesAndTranslation) {
     const Geo cases[] = {
-        {"/MediaBox [0 0 612 792]", "", "[0 0 612 792]", "", "[0 0 612 792]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
-        {"/MediaBox [0 0 612 792] /Rotate 90", "", "[0 0 612 792]", " /Matrix [0 -1 1 0 0 612]", "[0 0 792 612]",
+        {"/MediaBox [0 0 612 792]", "", "[0 0 612 792]", "", "[0 0 612 792]",
          "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 90", "", "[0 0 612 792]", " /Matrix [0 -1 1 0 0 612]",
+         "[0 0 792 612]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 612 792] /Rotate 180", "", "[0 0 612 792]", " /Matrix [-1 0 0 -1 612 792]",
          "[0 0 612 792]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
-        {"/MediaBox [0 0 612 792] /Rotate 270", "", "[0 0 612 792]", " /Matrix [0 1 -1 0 792 0]", "[0 0 792 612]",
-         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
-        {"/MediaBox [0 0 612 792] /Rotate 450", "", "[0 0 612 792]", " /Matrix [0 -1 1 0 0 612]", "[0 0 792 612]",
-         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 270", "", "[0 0 612 792]", " /Matrix [0 1 -1 0 792 0]",
+         "[0 0 792 612]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /Rotate 450", "", "[0 0 612 792]", " /Matrix [0 -1 1 0 0 612]",
+         "[0 0 792 612]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 612 792] /Rotate 45", "", "[0 0 612 792]", "", "[0 0 612 792]",
          "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
-        {"/MediaBox [0 0 612 792]", " /Rotate 270", "[0 0 612 792]", " /Matrix [0 1 -1 0 792 0]", "[0 0 792 612]",
-         "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792]", " /Rotate 270", "[0 0 612 792]", " /Matrix [0 1 -1 0 792 0]",
+         "[0 0 792 612]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 612 792] /Rotate 0", " /Rotate 90", "[0 0 612 792]", "", "[0 0 612 792]",
          "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
-        {"/MediaBox [0 0 612 792] /CropBox [10 20 300 400]", "", "[10 20 300 400]", "", "[0 0 300 400]",
-         "q 1 0 0 1 -10 -20 cm /P0 Do Q\n"},
-        {"/CropBox [10 20 300 400] /Rotate 180", "", "[10 20 300 400]", " /Matrix [-1 0 0 -1 300 400]",
-         "[0 0 300 400]", "q 1 0 0 1 10 20 cm /P0 Do Q\n"},
+        {"/MediaBox [0 0 612 792] /CropBox [10 20 300 400]", "", "[10 20 300 400]", "",
+         "[0 0 300 400]", "q 1 0 0 1 -10 -20 cm /P0 Do Q\n"},
+        {"/CropBox [10 20 300 400] /Rotate 180", "", "[10 20 300 400]",
+         " /Matrix [-1 0 0 -1 300 400]", "[0 0 300 400]", "q 1 0 0 1 10 20 cm /P0 Do Q\n"},
         {"/CropBox [10 20 300 400] /Rotate 90", "", "[10 20 300 400]", " /Matrix [0 -1 1 0 0 300]",
          "[0 0 400 300]", "q 1 0 0 1 -20 10 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 595.3 842]", "", "[0 0 595.3000 842]", "", "[0 0 595.3000 842]",
@@ -161,8 +176,9 @@ TEST(PageGeometry, RotationsBoxesAndTranslation) {
         EXPECT_EQ(form.substr(0, form.find(" /Length")),
                   std::string("<< /Type /XObject /Subtype /Form /BBox ") + g.bbox + g.matrix)
             << g.entries << g.parent_rotate;
-        EXPECT_NE(wu::dict(r.f, 3).find(std::string("/MediaBox ") + g.mediabox), std::string::npos) << g.entries;
-        EXPECT_EQ(wu::data(r.f, 5), std::string(g.line) ) << g.entries;
+        EXPECT_NE(wu::dict(r.f, 3).find(std::string("/MediaBox ") + g.mediabox), std::string::npos)
+            << g.entries;
+        EXPECT_EQ(wu::data(r.f, 5), std::string(g.line)) << g.entries;
     }
 }
 
@@ -296,7 +312,8 @@ TEST(SafeOutput, PermissionsSymlinksAndConvertingOntoItself) {
     fx::run("cp '" + in + "' '" + self + "'");
     ASSERT_EQ(pdfa_convert_2b(self.c_str(), self.c_str()), 1) << pdfa_last_error();
     EXPECT_EQ(fx::read_file(self), expected);
-    EXPECT_EQ(dir_entries(dir), std::vector<std::string>({"link.pdf", "new.pdf", "self.pdf", "target.pdf"}));
+    EXPECT_EQ(dir_entries(dir),
+              std::vector<std::string>({"link.pdf", "new.pdf", "self.pdf", "target.pdf"}));
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ std::string cidfont(const std::string &w_entry) {
     return "7 0 obj\n<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Liberation-Sans "
            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> "
            "/FontDescriptor 10 0 R " +
-           w_entry +
-           "/CIDToGIDMap /Identity /DW 500 /FontBBox [-100 -200 1100 900] /ItalicAngle 0 "
-           "/Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 >>\nendobj\n";
+        w_entry +
+        "/CIDToGIDMap /Identity /DW 500 /FontBBox [-100 -200 1100 900] /ItalicAngle 0 "
+        "/Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 >>\nendobj\n";
 }
 
 std::string tounicode(const std::string &bfchar) {
@@ -65,13 +65,13 @@ std::string tounicode(const std::string &bfchar) {
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n" +
         bfchar + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return "9 0 obj\n<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
-           "\nendstream\nendobj\n";
+        "\nendstream\nendobj\n";
 }
 
 struct GlyphCase {
     const char *name;
     std::vector<std::pair<uint32_t, uint32_t>> used;  // glyph, recorded code point
-    const char *w_entry;                               // between the descriptor and /CIDToGIDMap
+    const char *w_entry;                              // between the descriptor and /CIDToGIDMap
     const char *bfchar;
 };
 
@@ -83,15 +83,22 @@ const GlyphCase kGlyphCases[] = {
      "/W [68 69 556\n70 70 500\n71 72 556\n] ",
      "5 beginbfchar\n<0044> <0061>\n<0045> <0062>\n<0046> <0063>\n<0047> <0064>\n"
      "<0048> <0065>\nendbfchar\n"},
-    {"space_A", {{3, ' '}, {36, 'A'}}, "/W [3 35 277\n36 36 666\n] ",
+    {"space_A",
+     {{3, ' '}, {36, 'A'}},
+     "/W [3 35 277\n36 36 666\n] ",
      "2 beginbfchar\n<0003> <0020>\n<0024> <0041>\nendbfchar\n"},
     // Equal widths, but a run holds at most the glyph after its first.
-    {"run_of_three", {{68, 'a'}, {69, 'b'}, {70, 0x3B1}, {71, 'd'}},
+    {"run_of_three",
+     {{68, 'a'}, {69, 'b'}, {70, 0x3B1}, {71, 'd'}},
      "/W [68 69 556\n70 70 500\n71 71 556\n] ",
      "4 beginbfchar\n<0044> <0061>\n<0045> <0062>\n<0046> <03B1>\n<0047> <0064>\nendbfchar\n"},
-    {"notdef_without_code_point", {{0, 0}}, "/W [0 0 365\n] ",
+    {"notdef_without_code_point",
+     {{0, 0}},
+     "/W [0 0 365\n] ",
      "1 beginbfchar\n<0000> <0000>\nendbfchar\n"},
-    {"last_glyph_index", {{65534, 0}, {65535, 0x1F600}}, "/W [65534 65535 500\n] ",
+    {"last_glyph_index",
+     {{65534, 0}, {65535, 0x1F600}},
+     "/W [65534 65535 500\n] ",
      "2 beginbfchar\n<FFFE> <FFFE>\n<FFFF> <F600>\nendbfchar\n"},
     {"no_glyph_used", {}, " ", ""},
 };

@@ -17,7 +17,9 @@ using namespace std::string_literals;
 
 constexpr int64_t F = 6;  // one page: 3 x 1 + 3
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
 
 wu::OutFile convert(const std::string &name, const std::string &pdf, std::string *out_path) {
     std::string in = fx::write_temp(name + ".pdf", pdf);
@@ -59,13 +61,15 @@ std::string shared_font_doc() {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-             "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R >> >> >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+          "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R >> >> >>");
     b.stream(4, "BT /F1 12 Tf 10 150 Td (Hi) Tj ET /Fm Do");
     b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    b.flate_stream(6, "BT /F1 10 Tf 10 20 Td (Footer) Tj ET /In Do",
-                   "/DecodeParms << /Predictor 1 >> /Type /XObject /Subtype /Form /BBox [0 0 100 50] "
-                   "/Resources << /Font << /F1 5 0 R >> /XObject << /In 7 0 R >> >>");
+    b.flate_stream(
+        6, "BT /F1 10 Tf 10 20 Td (Footer) Tj ET /In Do",
+        "/DecodeParms << /Predictor 1 >> /Type /XObject /Subtype /Form /BBox [0 0 100 50] "
+        "/Resources << /Font << /F1 5 0 R >> /XObject << /In 7 0 R >> >>");
     b.stream(7, "BT /F1 8 Tf 10 5 Td (Inner) Tj ET",
              "/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources 8 0 R");
     b.obj(8, "<< /Font << /F1 5 0 R >> >>");
@@ -88,15 +92,19 @@ TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
     EXPECT_FALSE(has(d, "/DecodeParms")) << d;
     EXPECT_FALSE(has(d, "/Predictor")) << d;
     EXPECT_TRUE(has(d, "/Length " + std::to_string(wu::data(f, outer).size()) + " ")) << d;
-    EXPECT_TRUE(has(d, "/Font << /F1 6 0 R >> /XObject << /In " + std::to_string(inner) + " 0 R >>")) << d;
+    EXPECT_TRUE(
+        has(d, "/Font << /F1 6 0 R >> /XObject << /In " + std::to_string(inner) + " 0 R >>"))
+        << d;
     EXPECT_EQ(wu::data(f, outer), "BT /F1 10 Tf 10 20 Td (\0\\)\0R\0R\0W\0H\0U) Tj ET /In Do"s);
-    EXPECT_TRUE(has(wu::dict(f, inner), "/Length " + std::to_string(wu::data(f, inner).size()) + " "));
+    EXPECT_TRUE(
+        has(wu::dict(f, inner), "/Length " + std::to_string(wu::data(f, inner).size()) + " "));
     EXPECT_EQ(wu::data(f, inner), "BT /F1 8 Tf 10 5 Td (\0,\0Q\0Q\0H\0U) Tj ET"s);
 
     // The widths and the ToUnicode map cover the forms' glyphs as well as the
     // page's (H 43, i 76).
     std::string w = wu::dict(f, F + 1);
-    for (int g : {41, 43, 44, 72, 76, 81, 82, 85, 87}) EXPECT_TRUE(has_width(w, g)) << g << " in " << w;
+    for (int g : {41, 43, 44, 72, 76, 81, 82, 85, 87})
+        EXPECT_TRUE(has_width(w, g)) << g << " in " << w;
     std::string tu = wu::data(f, F + 3);
     for (const char *pair : {"<0029> <0046>", "<0052> <006F>", "<0057> <0074>", "<0048> <0065>",
                              "<0055> <0072>", "<002C> <0049>", "<0051> <006E>", "<002B> <0048>"})
@@ -136,24 +144,29 @@ TEST(FormText, OtherFormsAreCopiedAsTheyAre) {
         fx::PdfBuilder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources "
-                 "<< /Font << /F1 5 0 R /T3 30 0 R >> /XObject << /Fm 6 0 R >> >> >>");
+        b.obj(3,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources "
+              "<< /Font << /F1 5 0 R /T3 30 0 R >> /XObject << /Fm 6 0 R >> >> >>");
         b.stream(4, "BT /F1 12 Tf 10 150 Td (Hi) Tj ET /Fm Do");
-        b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        b.obj(5,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
         b.stream(6, c.data,
                  std::string("/Filter ") + c.filter +
                      " /Subtype /Form /BBox [0 0 100 50] /Resources << /Font << " + c.form_font +
                      " >> >>");
         b.obj(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
-        b.obj(30, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
-                  "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 31 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
-                  "/FirstChar 97 /LastChar 97 /Widths [1000] >>");
+        b.obj(30,
+              "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+              "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 31 0 R >> /Encoding << /Type "
+              "/Encoding /Differences [97 /a] >> "
+              "/FirstChar 97 /LastChar 97 /Widths [1000] >>");
         b.stream(31, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
         wu::OutFile f = convert(c.name, b.finish(), nullptr);
         int64_t form = find_obj(f, "/BBox [0 0 100 50]");
         ASSERT_GT(form, 0);
         std::string d = wu::dict(f, form);
-        EXPECT_TRUE(has(d, "/Length " + std::to_string(c.data.size()) + " /Filter " + c.filter)) << d;
+        EXPECT_TRUE(has(d, "/Length " + std::to_string(c.data.size()) + " /Filter " + c.filter))
+            << d;
         EXPECT_EQ(wu::data(f, form), c.data);
     }
 }

@@ -32,22 +32,22 @@ std::string hex(const std::string &bytes) {
 
 std::string packet(int part) {
     return std::string("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n") +
-           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"quorvine-pdfa 1.0.0\">\n"
-           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-           "  <rdf:Description rdf:about=\"\"\n"
-           "    xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"\n"
-           "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
-           "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
-           "    xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\"\n"
-           "   pdfaid:part=\"" +
-           std::to_string(part) +
-           "\" pdfaid:conformance=\"B\"\n"
-           "   dc:format=\"application/pdf\" xmp:CreatorTool=\"quorvine-pdfa\"\n"
-           "   xmp:CreateDate=\"2026-01-01T00:00:00Z\" xmp:ModifyDate=\"2026-01-01T00:00:00Z\" "
-           "pdf:Producer=\"quorvine-pdfa 1.0.0\"/>\n"
-           " </rdf:RDF>\n"
-           "</x:xmpmeta>\n"
-           "<?xpacket end=\"w\"?>\n";
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"quorvine-pdfa 1.0.0\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\"\n"
+        "    xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\"\n"
+        "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+        "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+        "    xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\"\n"
+        "   pdfaid:part=\"" +
+        std::to_string(part) +
+        "\" pdfaid:conformance=\"B\"\n"
+        "   dc:format=\"application/pdf\" xmp:CreatorTool=\"quorvine-pdfa\"\n"
+        "   xmp:CreateDate=\"2026-01-01T00:00:00Z\" xmp:ModifyDate=\"2026-01-01T00:00:00Z\" "
+        "pdf:Producer=\"quorvine-pdfa 1.0.0\"/>\n"
+        " </rdf:RDF>\n"
+        "</x:xmpmeta>\n"
+        "<?xpacket end=\"w\"?>\n";
 }
 
 struct Built {
@@ -84,13 +84,15 @@ TEST(PdfaObjects, ObjectsByteForByteForBothParts) {
         for (int64_t n = F + 5; n <= F + 10; n++)
             EXPECT_EQ(b.object(n).rfind(std::to_string(n) + " 0 obj\n", 0), 0u) << n;
 
-        EXPECT_EQ(b.object(F + 5), "11 0 obj\n<< /N 3 /Length " + std::to_string(icc.size()) +
-                                       " >>\nstream\n" + icc + "\nendstream\nendobj\n");
+        EXPECT_EQ(b.object(F + 5),
+                  "11 0 obj\n<< /N 3 /Length " + std::to_string(icc.size()) + " >>\nstream\n" +
+                      icc + "\nendstream\nendobj\n");
         EXPECT_EQ(b.object(F + 6), "12 0 obj\n[ /ICCBased 11 0 R ]\nendobj\n");
         const std::string marker = "GTS_PDFA1:outputintent\n<" + hex(icc) + ">\n";
         EXPECT_EQ(marker.size(), 26 + 2 * icc.size());
-        EXPECT_EQ(b.object(F + 7), "13 0 obj\n<< /Length " + std::to_string(marker.size()) +
-                                       " >>\nstream\n" + marker + "\nendstream\nendobj\n");
+        EXPECT_EQ(b.object(F + 7),
+                  "13 0 obj\n<< /Length " + std::to_string(marker.size()) + " >>\nstream\n" +
+                      marker + "\nendstream\nendobj\n");
         EXPECT_EQ(b.object(F + 8),
                   "14 0 obj\n<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier "
                   "(sRGB IEC61966-2.1) /Info (sRGB IEC61966-2.1) /DestOutputProfile 11 0 R "
@@ -109,9 +111,10 @@ TEST(PdfaObjects, ObjectsByteForByteForBothParts) {
         std::string meta = b.object(F + 9);
         if (part == 1) {
             // Part 1 forbids a filter on the metadata stream.
-            EXPECT_EQ(meta, "15 0 obj\n<< /Type /Metadata /Subtype /XML /Length " +
-                                std::to_string(packet(1).size()) + " >>\nstream\n" + packet(1) +
-                                "\nendstream\nendobj\n");
+            EXPECT_EQ(meta,
+                      "15 0 obj\n<< /Type /Metadata /Subtype /XML /Length " +
+                          std::to_string(packet(1).size()) + " >>\nstream\n" + packet(1) +
+                          "\nendstream\nendobj\n");
             packets[1] = packet(1);
             continue;
         }
@@ -162,14 +165,16 @@ std::string small_file(int part) {
     Built b(f + 11);
     out_str(&b.o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(&b.o, 1);
-    out_str(&b.o, "<< /Type /Catalog /Pages 2 0 R /Metadata 14 0 R /OutputIntents [ 13 0 R ] "
-                  ">>\nendobj\n");
+    out_str(&b.o,
+            "<< /Type /Catalog /Pages 2 0 R /Metadata 14 0 R /OutputIntents [ 13 0 R ] "
+            ">>\nendobj\n");
     out_begin_obj(&b.o, 2);
     out_str(&b.o, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>\nendobj\n");
     out_begin_obj(&b.o, 3);
-    out_str(&b.o, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
-                  "/F1 5 0 R >> /ColorSpace << /DefaultRGB 11 0 R >> >> /Contents 4 0 R "
-                  ">>\nendobj\n");
+    out_str(&b.o,
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+            "/F1 5 0 R >> /ColorSpace << /DefaultRGB 11 0 R >> >> /Contents 4 0 R "
+            ">>\nendobj\n");
     const std::string content =
         "0 0.5 1 rg 72 600 200 50 re f\nBT /F1 24 Tf 72 700 Td <0044004500460047> Tj ET\n";
     out_begin_obj(&b.o, 4);
@@ -193,7 +198,8 @@ std::string small_file(int part) {
 TEST(PdfaObjects, SmallFileIsAcceptedByPdfTools) {
     for (int part : {1, 2}) {
         SCOPED_TRACE("part " + std::to_string(part));
-        std::string path = fx::write_temp("objects" + std::to_string(part) + ".pdf", small_file(part));
+        std::string path =
+            fx::write_temp("objects" + std::to_string(part) + ".pdf", small_file(part));
         std::string out;
         if (fx::have_tool("qpdf")) {
             EXPECT_EQ(fx::run("qpdf --check " + path + " 2>&1", &out), 0) << out;

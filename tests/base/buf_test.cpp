@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/buf.h"
+#include "base/buf.h"
 
 namespace {
 std::string held(const Buf &b) { return std::string((const char *)b.data, b.len); }

@@ -7,7 +7,10 @@ template <typename T>
 struct FreeOnExit {
     T *&p;
     explicit FreeOnExit(T *&ptr) : p(ptr) {}
-    ~FreeOnExit() { free(p); p = nullptr; }
+    ~FreeOnExit() {
+        free(p);
+        p = nullptr;
+    }
     FreeOnExit(const FreeOnExit &) = delete;
     FreeOnExit &operator=(const FreeOnExit &) = delete;
 };

@@ -1,4 +1,4 @@
-#include "api/buf.h"
+#include "base/buf.h"
 
 #include <math.h>
 #include <stdarg.h>
@@ -33,7 +33,10 @@ void buf_reserve(Buf *b, uint64_t n) {
     if (need <= b->cap) return;
     uint64_t cap = b->cap ? b->cap : kFirstBlock;
     while (cap < need) {
-        if (cap > UINT64_MAX / 2) { cap = need; break; }
+        if (cap > UINT64_MAX / 2) {
+            cap = need;
+            break;
+        }
         cap *= 2;
     }
     unsigned char *nd = (unsigned char *)realloc(b->data, cap);
