@@ -32,8 +32,10 @@ pdfa_ensure_packages() {
   fi
   echo "installing: $missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq </dev/null
+  # Another apt-get or dpkg may hold the lock for a while (an unattended
+  # upgrade on a fresh machine): wait for it rather than fail.
+  apt-get -o DPkg::Lock::Timeout=600 update -qq </dev/null
   # No recommended packages: groff would recommend a PostScript interpreter.
   # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $missing </dev/null
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing </dev/null
 }

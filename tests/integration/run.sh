@@ -31,8 +31,10 @@ while read -r name kind; do
 done <"$work/in/list.txt" | sort -rn | awk '{ print $2, $3 }' >"$work/order.txt"
 
 # At most 8 at a time: each may run a Java validator of up to 1 GiB.
+# PDFA_INTEGRATION_JOBS lowers that (for runs beside other work).
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
+[ -n "${PDFA_INTEGRATION_JOBS:-}" ] && jobs=$PDFA_INTEGRATION_JOBS
 xargs -P "$jobs" -L 1 bash -c 'bash "$0/check_one.sh" "$1" "$2" "$3" "$4" "$5" "$6"' \
   "$here" <<<"$(awk -v ind="$work/in" -v res="$work/res" -v p="$pdfa" -v m="$mode" \
     '{ print $1, $2, ind, res, p, m }' "$work/order.txt")"
