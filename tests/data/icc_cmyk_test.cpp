@@ -116,9 +116,9 @@ std::vector<std::vector<double>> transicc(const std::string &args, const std::st
 // The reference is the naive sRGB value taken to Lab by Little CMS's own
 // sRGB profile. At grid points (every 12.5% of each ink) only the 8-bit Lab
 // encoding stands between them (under 1 delta E); between grid points the
-// CMM interpolates: over a 21-step sampling of all four inks the mean is
-// 0.5 and the worst 3.9 delta E (the worst cases are dark and saturated). In 8-bit sRGB a channel near
-// zero moves up to 8 levels for one step of a* or b*.
+// CMM interpolates: sampled at every 5% of all four inks the mean is 0.5 and
+// the worst 3.9 delta E, in dark saturated colours. In 8-bit sRGB a channel
+// near zero moves up to 8 levels for one step of a* or b*.
 TEST(IccCmykProfile, LittleCmsConvertsLikeNaiveRgb) {
     if (!fx::have_tool("transicc")) GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
     std::string profile = fx::write_temp("cmyk.icc", V.bytes());
