@@ -5,11 +5,11 @@
 # zlib (the reference for the library's own codec), python3 (JSON and
 # cross-reference checks). Integration: qpdf, poppler-utils, PDFBox
 # Preflight on a Java runtime, groff and librsvg2-bin to make inputs, binutils
-# for the export check.
+# for the export check; liblcms2-utils (transicc) to read the CMYK profile.
 PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
-  librsvg2-bin)
+  librsvg2-bin liblcms2-utils)
 
 pdfa_missing_packages() {
   local p missing=()
