@@ -1,0 +1,101 @@
+// The built-in encoding of Type 1 programs: small clear-text fixtures for
+// each way the part can be written, and the real URW programs of Debian's
+// fonts-urw-base35 against the encodings of their AFM files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/glyph_tables.h"
+#include "font/encodings.h"
+#include "font/type1.h"
+
+namespace {
+
+std::string name(const GlyphName &n) { return n.p ? std::string(n.p, n.len) : ""; }
+
+int read(const std::string &prog, GlyphName names[256]) {
+    return type1_builtin_encoding((const unsigned char *)prog.data(), prog.size(), names);
+}
+
+std::string file(const char *path) {
+    std::string s;
+    FILE *f = fopen(path, "rb");
+    if (!f) return s;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+const char *kHead = "%!PS-AdobeFont-1.0: CMR10 003.002\n/FontName /CMR10 def\n";
+
+}  // namespace
+
+TEST(Type1, ClearTextEncodings) {
+    GlyphName names[256];
+    EXPECT_EQ(
+        read(std::string(kHead) + "/Encoding StandardEncoding def\ncurrentfile eexec\n", names),
+        T1ENC_STANDARD);
+    EXPECT_EQ(name(names[0x27]), "quoteright");
+    EXPECT_EQ(name(names[0xA0]), "");
+
+    // As TeX fonts write it: a /.notdef fill loop, then entries; radix
+    // numbers and entries without spaces occur too. A string and a comment
+    // that mention /Encoding are no definition.
+    std::string custom = std::string(kHead) +
+        "/Notice (/Encoding StandardEncoding) readonly def % /Encoding StandardEncoding\n"
+        "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+        "dup 11 /ff put\ndup 65/A put\ndup 8#141 /a put\ndup 0 /.notdef put\n"
+        "dup 300 /space put\ndup 32 /suppress put\nreadonly def\n"
+        "currentdict end\ncurrentfile eexec\n\x8a\x01 dup 66 /B put";
+    EXPECT_EQ(read(custom, names), T1ENC_CUSTOM);
+    EXPECT_EQ(name(names[11]), "ff");
+    EXPECT_EQ(name(names[65]), "A");
+    EXPECT_EQ(name(names[97]), "a");
+    EXPECT_EQ(name(names[32]), "suppress");
+    EXPECT_EQ(name(names[0]), "");
+    EXPECT_EQ(name(names[66]), "");  // after eexec nothing is read
+
+    // PFB segments: the first one is the clear text, and bounds the search.
+    std::string body = std::string(kHead) + "/Encoding 256 array\ndup 66 /B put\nreadonly def\n";
+    std::string pfb = std::string("\x80\x01", 2);
+    uint32_t n = (uint32_t)body.size();
+    pfb += std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
+    pfb += body + "\x80\x02\x04\x00\x00\x00/Encoding StandardEncoding def";
+    EXPECT_EQ(read(pfb, names), T1ENC_CUSTOM);
+    EXPECT_EQ(name(names[66]), "B");
+
+    // No readable /Encoding, and a part cut off in the middle of the array.
+    EXPECT_EQ(read(std::string(kHead) + "currentfile eexec\n/Encoding StandardEncoding def", names),
+              T1ENC_NONE);
+    EXPECT_EQ(read(std::string(kHead) + "/Encoding ISOLatin1Encoding def\n", names), T1ENC_NONE);
+    EXPECT_EQ(read(std::string(kHead) + "/Encoding 256 array\ndup 65 /A put\ndup 66", names),
+              T1ENC_CUSTOM);
+    EXPECT_EQ(name(names[65]), "A");
+    EXPECT_EQ(name(names[66]), "");
+    EXPECT_EQ(type1_builtin_encoding(nullptr, 0, names), T1ENC_NONE);
+}
+
+TEST(Type1, UrwProgramsAgreeWithTheirAfmEncodings) {
+    struct Case {
+        const char *pfb;
+        int enc;
+        int want;
+    } cases[] = {
+        {"/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb", ENC_STANDARD, T1ENC_STANDARD},
+        {"/usr/share/fonts/X11/Type1/D050000L.pfb", ENC_ZAPFDINGBATS, T1ENC_CUSTOM},
+        {"/usr/share/fonts/X11/Type1/StandardSymbolsPS.pfb", ENC_SYMBOL, T1ENC_CUSTOM},
+    };
+    for (const Case &c : cases) {
+        std::string prog = file(c.pfb);
+        ASSERT_FALSE(prog.empty()) << c.pfb << " (Debian's fonts-urw-base35)";
+        GlyphName names[256];
+        EXPECT_EQ(read(prog, names), c.want) << c.pfb;
+        for (int code = 0; code < 256; code++)
+            EXPECT_EQ(name(names[code]), name(base_encoding_glyph(c.enc, code)))
+                << c.pfb << " code " << code;
+    }
+}
