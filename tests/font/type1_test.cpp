@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/glyph_tables.h"
 #include "font/encodings.h"
@@ -77,6 +78,13 @@ TEST(Type1, ClearTextEncodings) {
     EXPECT_EQ(name(names[65]), "A");
     EXPECT_EQ(name(names[66]), "");
     EXPECT_EQ(type1_builtin_encoding(nullptr, 0, names), T1ENC_NONE);
+
+    // Every cut of the program is read within its bytes (an exact-size copy,
+    // so that the sanitizer sees a read past the end).
+    for (size_t n = 0; n <= custom.size(); n++) {
+        std::vector<unsigned char> cut(custom.begin(), custom.begin() + n);
+        type1_builtin_encoding(cut.data(), cut.size(), names);
+    }
 }
 
 TEST(Type1, UrwProgramsAgreeWithTheirAfmEncodings) {
@@ -98,4 +106,33 @@ TEST(Type1, UrwProgramsAgreeWithTheirAfmEncodings) {
             EXPECT_EQ(name(names[code]), name(base_encoding_glyph(c.enc, code)))
                 << c.pfb << " code " << code;
     }
+}
+
+// The Computer Modern text fonts of texlive-base: every glyph name their
+// programs encode has characters by the glyph list rules (the TeX names
+// included), except "suppress", the stroke of the Polish L, which stands for
+// no character of its own.
+TEST(Type1, TexTextFontNamesAllHaveCharacters) {
+    const char *dir = "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/";
+    for (const char *font : {"cmr10", "cmbx10", "cmti10", "cmtt10", "cmsl10"}) {
+        std::string prog = file((std::string(dir) + font + ".pfb").c_str());
+        ASSERT_FALSE(prog.empty()) << font << " (Debian's texlive-base)";
+        GlyphName names[256];
+        ASSERT_EQ(read(prog, names), T1ENC_CUSTOM) << font;
+        int named = 0;
+        for (int c = 0; c < 256; c++) {
+            if (!names[c].p || name(names[c]) == "suppress") continue;
+            uint32_t u[GLYPH_UNI_MAX];
+            EXPECT_GT(glyph_name_to_unicode(names[c].p, names[c].len, 0, u, GLYPH_UNI_MAX), 0)
+                << font << " " << name(names[c]);
+            named++;
+        }
+        EXPECT_GT(named, 120) << font;
+    }
+    std::string cmr = file((std::string(dir) + "cmr10.pfb").c_str());
+    GlyphName names[256];
+    read(cmr, names);
+    EXPECT_EQ(name(names[11]), "ff");
+    EXPECT_EQ(name(names[123]), "endash");
+    EXPECT_EQ(name(names[16]), "dotlessi");
 }
