@@ -41,14 +41,19 @@ def hexseq(text):
     return [int(x, 16) for x in text.split()]
 
 
+def entries(path):
+    """The (name, value) lines of a glyph list: "name;value", "#" comments."""
+    for line in open(path, encoding="ascii"):
+        line = line.strip()
+        if line and not line.startswith("#"):
+            name, value = line.split(";")
+            yield name, value
+
+
 def read_agl(path):
     """name -> list of code points."""
     out = {}
-    for line in open(path, encoding="ascii"):
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        name, value = line.split(";")
+    for name, value in entries(path):
         if name in out:
             fail("%s: %s listed twice" % (path, name))
         out[name] = hexseq(value)
@@ -56,15 +61,12 @@ def read_agl(path):
 
 
 def read_tex(path):
-    """name -> first alternative, or [] when it is no Unicode text (surrogates mark those)."""
+    """name -> (first alternative, all alternatives); the first is [] when it
+    is no Unicode text (the list marks such names with surrogates)."""
     out = {}
-    for line in open(path, encoding="ascii"):
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        name, value = line.split(";")
-        first = hexseq(value.split(",")[0])
+    for name, value in entries(path):
         alts = [hexseq(v) for v in value.split(",")]
+        first = alts[0]
         if any(0xD800 <= u <= 0xDFFF for u in first):
             first = []
         out[name] = (first, alts)

@@ -62,8 +62,9 @@ struct EncodingInput {
     // entries for a code win, as when the array is read from left to right.
     const EncodingDiff *diffs;
     uint32_t ndiffs;
-    // The embedded program's built-in encoding (type1_builtin_encoding,
-    // cff_builtin_encoding, ttf_builtin_encoding), 256 names, or null.
+    // The embedded program's built-in encoding, 256 names, or null:
+    // type1_builtin_encoding, cff_builtin_encoding, or for a symbolic
+    // TrueType font ttf_builtin_encoding (a nonsymbolic one has none).
     const GlyphName *builtin;
     int32_t std14;     // std14_by_name of /BaseFont, -1 for none
     int32_t dingbats;  // font_name_is_dingbats of /BaseFont

@@ -3,7 +3,6 @@
 // and over the OpenType CFF programs of Debian's fonts-urw-base35.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "data/glyph_tables.h"
 #include "font/cff.h"
 #include "font/encodings.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -75,17 +75,6 @@ std::string build(const Spec &s) {
 
 int open(const std::string &prog, CffFont *f) {
     return cff_open((const unsigned char *)prog.data(), prog.size(), f);
-}
-
-std::string file(const char *path) {
-    std::string s;
-    FILE *f = fopen(path, "rb");
-    if (!f) return s;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
 }
 
 // Format 0 charset with a custom string, format 0 encoding with a supplement.
@@ -223,7 +212,7 @@ TEST(Cff, TruncatedAndDamagedProgramsAreRefusedOrReadWithinBounds) {
 }
 
 TEST(Cff, UrwOpenTypeProgramsNameEveryGlyphAndEncodeStandard) {
-    std::string prog = file("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+    std::string prog = fx::read_file("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
     ASSERT_FALSE(prog.empty()) << "Debian's fonts-urw-base35";
     CffFont f;
     ASSERT_EQ(open(prog, &f), 1);

@@ -3,7 +3,6 @@
 // fonts-urw-base35 against the encodings of their AFM files.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "data/glyph_tables.h"
 #include "font/encodings.h"
 #include "font/type1.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -18,17 +18,6 @@ std::string name(const GlyphName &n) { return n.p ? std::string(n.p, n.len) : ""
 
 int read(const std::string &prog, GlyphName names[256]) {
     return type1_builtin_encoding((const unsigned char *)prog.data(), prog.size(), names);
-}
-
-std::string file(const char *path) {
-    std::string s;
-    FILE *f = fopen(path, "rb");
-    if (!f) return s;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
 }
 
 const char *kHead = "%!PS-AdobeFont-1.0: CMR10 003.002\n/FontName /CMR10 def\n";
@@ -98,7 +87,7 @@ TEST(Type1, UrwProgramsAgreeWithTheirAfmEncodings) {
         {"/usr/share/fonts/X11/Type1/StandardSymbolsPS.pfb", ENC_SYMBOL, T1ENC_CUSTOM},
     };
     for (const Case &c : cases) {
-        std::string prog = file(c.pfb);
+        std::string prog = fx::read_file(c.pfb);
         ASSERT_FALSE(prog.empty()) << c.pfb << " (Debian's fonts-urw-base35)";
         GlyphName names[256];
         EXPECT_EQ(read(prog, names), c.want) << c.pfb;
@@ -115,7 +104,7 @@ TEST(Type1, UrwProgramsAgreeWithTheirAfmEncodings) {
 TEST(Type1, TexTextFontNamesAllHaveCharacters) {
     const char *dir = "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/";
     for (const char *font : {"cmr10", "cmbx10", "cmti10", "cmtt10", "cmsl10"}) {
-        std::string prog = file((std::string(dir) + font + ".pfb").c_str());
+        std::string prog = fx::read_file((std::string(dir) + font + ".pfb").c_str());
         ASSERT_FALSE(prog.empty()) << font << " (Debian's texlive-base)";
         GlyphName names[256];
         ASSERT_EQ(read(prog, names), T1ENC_CUSTOM) << font;
@@ -129,7 +118,7 @@ TEST(Type1, TexTextFontNamesAllHaveCharacters) {
         }
         EXPECT_GT(named, 120) << font;
     }
-    std::string cmr = file((std::string(dir) + "cmr10.pfb").c_str());
+    std::string cmr = fx::read_file((std::string(dir) + "cmr10.pfb").c_str());
     GlyphName names[256];
     read(cmr, names);
     EXPECT_EQ(name(names[11]), "ff");
