@@ -62,8 +62,9 @@ TEST(Type1, ClearTextEncodings) {
     EXPECT_EQ(read(std::string(kHead) + "currentfile eexec\n/Encoding StandardEncoding def", names),
               T1ENC_NONE);
     EXPECT_EQ(read(std::string(kHead) + "/Encoding ISOLatin1Encoding def\n", names), T1ENC_NONE);
-    EXPECT_EQ(read(std::string(kHead) + "/Encoding 256 array\ndup 65 /A put\ndup 66", names),
-              T1ENC_CUSTOM);
+    // The names point into the program, which must outlive them.
+    std::string cut = std::string(kHead) + "/Encoding 256 array\ndup 65 /A put\ndup 66";
+    EXPECT_EQ(read(cut, names), T1ENC_CUSTOM);
     EXPECT_EQ(name(names[65]), "A");
     EXPECT_EQ(name(names[66]), "");
     EXPECT_EQ(type1_builtin_encoding(nullptr, 0, names), T1ENC_NONE);
@@ -71,8 +72,8 @@ TEST(Type1, ClearTextEncodings) {
     // Every cut of the program is read within its bytes (an exact-size copy,
     // so that the sanitizer sees a read past the end).
     for (size_t n = 0; n <= custom.size(); n++) {
-        std::vector<unsigned char> cut(custom.begin(), custom.begin() + n);
-        type1_builtin_encoding(cut.data(), cut.size(), names);
+        std::vector<unsigned char> part(custom.begin(), custom.begin() + n);
+        type1_builtin_encoding(part.data(), part.size(), names);
     }
 }
 
