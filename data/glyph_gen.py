@@ -122,8 +122,8 @@ def main():
     zapf = read_agl(a.zapf)
     tex = read_tex(a.tex)
     afm = {}
-    for spec in a.afm:
-        font, path = spec.split("=", 1)
+    for arg in a.afm:
+        font, path = arg.split("=", 1)
         afm[font] = read_afm(path)
     if sorted(afm) != sorted(STD14):
         fail("need one AFM for each standard 14 font")

@@ -42,7 +42,7 @@ std::string index(const std::vector<std::string> &items) {
 
 std::string op_int(int32_t v) { return char(29) + be32((uint32_t)v); }
 
-struct Spec {
+struct Plan {
     std::vector<std::string> strings;  // SIDs 391 on
     uint32_t glyphs = 1;
     int charset_pre = -1;  // 0, 1, 2: a predefined charset
@@ -55,7 +55,7 @@ struct Spec {
 // header | Name | Top DICT | String | Global Subr INDEX | charset | encoding |
 // CharStrings. Top DICT operands are five-byte integers, so its size is
 // known before the offsets are.
-std::string build(const Spec &s) {
+std::string build(const Plan &s) {
     std::string head = std::string("\x01\x00\x04\x02", 4) + index({"F"});
     auto top_of = [&](uint32_t cs, uint32_t enc, uint32_t chars) {
         std::string t;
@@ -78,8 +78,8 @@ int open(const std::string &prog, CffFont *f) {
 }
 
 // Format 0 charset with a custom string, format 0 encoding with a supplement.
-Spec custom_font() {
-    Spec s;
+Plan custom_font() {
+    Plan s;
     s.strings = {"Gsmall.alt"};
     s.glyphs = 4;
     s.charset = std::string(1, '\0') + be16(sid("A")) + be16(391) + be16(sid("ff"));
@@ -113,7 +113,7 @@ TEST(Cff, CustomCharsetsAndEncodings) {
 
     // Ranges: charset format 1 and 2, encoding format 1.
     for (int format : {1, 2}) {
-        Spec s;
+        Plan s;
         s.glyphs = 4;
         s.charset = std::string(1, char(format)) + be16(sid("A")) +
             (format == 1 ? std::string(1, '\x02') : be16(2));
@@ -133,7 +133,7 @@ TEST(Cff, PredefinedCharsetsAndEncodings) {
     CffFont f;
     // The standard encoding over a custom charset: only codes whose glyph
     // the font has.
-    Spec s;
+    Plan s;
     s.glyphs = 4;
     s.charset = std::string(1, '\0') + be16(sid("quoteright")) + be16(sid("a")) + be16(sid("ff"));
     s.encoding_pre = 0;
@@ -144,7 +144,7 @@ TEST(Cff, PredefinedCharsetsAndEncodings) {
     EXPECT_EQ(gids[0x61], 2);
 
     // ISOAdobe: glyph i is SID i.
-    s = Spec();
+    s = Plan();
     s.glyphs = 100;
     s.charset_pre = 0;
     s.encoding_pre = 0;
@@ -166,7 +166,7 @@ TEST(Cff, PredefinedCharsetsAndEncodings) {
 }
 
 TEST(Cff, CidKeyedCharsetIsTheCidSet) {
-    Spec s;
+    Plan s;
     s.cid = true;
     s.glyphs = 17;
     s.charset = std::string(1, '\x02') + be16(1) + be16(9) + be16(100) + be16(5);
