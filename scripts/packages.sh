@@ -4,12 +4,13 @@
 # Build: compiler, CMake, the font that is compiled in. Tests: GoogleTest,
 # zlib (the reference for the library's own codec), python3 (JSON and
 # cross-reference checks). Integration: qpdf, poppler-utils, PDFBox
-# Preflight on a Java runtime, groff and librsvg2-bin to make inputs, binutils
-# for the export check.
+# Preflight on a Java runtime; groff, librsvg2-bin and LibreOffice (Writer and
+# Impress, with the DejaVu and WenQuanYi Micro Hei fonts for the scripts its
+# documents use) to make inputs; binutils for the export check.
 PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
-  librsvg2-bin)
+  librsvg2-bin libreoffice-writer-nogui libreoffice-impress-nogui fonts-dejavu-core fonts-wqy-microhei)
 
 pdfa_missing_packages() {
   local p missing=()

@@ -10,7 +10,7 @@ mode=${PDFA_INTEGRATION_MODE:-full}
 here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
-for t in qpdf pdftoppm pdftotext pdffonts python3 groff rsvg-convert dpkg apt-get; do
+for t in qpdf fix-qdf pdftoppm pdftotext pdffonts python3 groff rsvg-convert libreoffice dpkg apt-get; do
   command -v "$t" >/dev/null 2>&1 || missing+=("$t")
 done
 [ "$mode" = full ] && { command -v java >/dev/null 2>&1 || missing+=(java); }
