@@ -467,6 +467,38 @@ def measure_all(src, outs, work):
     return vals, details
 
 
+# --- the measures checked on themselves ------------------------------------------------
+PERFECT = {"text": 100, "links_lost": 0, "annots_lost": 0, "outline_lost": 0, "labels_diff": 0,
+           "fields_lost": 0, "fields_hidden": 0, "box_diff": 0, "words_dx": 0, "words_dx_end": 0, "words_lost": 0}
+
+
+def links_without_words(pdf, path):
+    """Link rectangles, placed where a viewer shows them, that overlap none
+    of the words poppler places on the page (pdftotext -bbox -cropbox, whose
+    y runs down from the top)."""
+    out = subprocess.run(["pdftotext", "-q", "-bbox", "-cropbox", path, "-"],
+                         capture_output=True).stdout.decode("utf-8", errors="replace")
+    chunks = out.split("<page ")[1:]
+    bad = []
+    for i, items in enumerate(page_annots(pdf, True)):
+        h = pdf.display_size(i)[1]
+        words = [(float(m.group(1)), h - float(m.group(4)), float(m.group(3)), h - float(m.group(2)))
+                 for m in WORD.finditer(chunks[i])] if i < len(chunks) else []
+        for _, r, t in items:
+            if not any(x0 < r[2] and x1 > r[0] and y0 < r[3] and y1 > r[1] for x0, y0, x1, y1 in words):
+                bad.append("page %d %s %s" % (i + 1, ["%.1f" % x for x in r], t))
+    return bad
+
+
+def self_check(path, work):
+    """Faults of the measures on one real file: measured against itself it
+    must lose nothing, and its links must lie on words."""
+    vals, _ = measure_all(path, [path], work)
+    faults = ["%s is %s against itself" % (k, vals.get(k)) for k, v in PERFECT.items() if vals.get(k) != v]
+    faults += ["link on no word: " + b for b in links_without_words(Pdf(path), path)]
+    return faults
+
+
 # --- expectations ----------------------------------------------------------------------
 def read_expectations(paths):
     rules = []

@@ -171,8 +171,9 @@ class Pdf:
             self._named = {}
             cat = self.catalog()
             self._name_tree(self.dict(cat.get("/Names")).get("/Dests"), self._named)
+            # The older form: a dictionary of names ("/Name" keys).
             for k, v in self.dict(cat.get("/Dests")).items():
-                self._named.setdefault("/" + k[1:] if k.startswith("/") else k, v)
+                self._named.setdefault(k, v)
         return self._named
 
     def dest_page(self, dest):

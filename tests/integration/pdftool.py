@@ -21,6 +21,9 @@
                          the measures of one input and its outputs (see
                          measures.py): "m.NAME=VALUE" and "d.NAME=DETAIL" lines
   pfmeasure PREFLIGHT    the Preflight family counts of a "preflight=" value
+  selfcheck WORK FILE...  the measures checked on real files: each measured
+                         against itself loses nothing, and its link
+                         rectangles lie on words that poppler places there
   expect NAME RES FILE...
                          the expectations of FILEs that input NAME, whose
                          results are in RES, fails; exits 1 when there are any
@@ -290,6 +293,18 @@ def read_res(path):
     return res
 
 
+def cmd_selfcheck(work, files):
+    import measures
+    bad = 0
+    for f in files:
+        if not os.path.exists(f):
+            continue
+        for fault in measures.self_check(f, work):
+            print("%s: %s" % (os.path.basename(f), fault))
+            bad += 1
+    return 1 if bad else 0
+
+
 def cmd_expect(name, res_path, files):
     import measures
     rules = measures.read_expectations(files)
@@ -322,6 +337,8 @@ def main(argv):
         return cmd_measure(argv[2], argv[3], argv[4], argv[5])
     if cmd == "pfmeasure":
         return cmd_pfmeasure(argv[2])
+    if cmd == "selfcheck":
+        return cmd_selfcheck(argv[2], argv[3:])
     if cmd == "expect":
         return cmd_expect(argv[2], argv[3], argv[4:])
     print(__doc__)

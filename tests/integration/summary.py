@@ -66,13 +66,16 @@ for name, kind, g, reasons in rows:
     for k in ("d.text_top", "d.unembedded_in", "d.error"):
         if g(k) != "-":
             details.append("  %s %s: %s" % (name, k[2:], g(k)))
+    if g("preflight") != "-":
+        details.append("  %s preflight codes (code count): %s" % (name, g("preflight")))
     for k in sorted(x for x in ("d.unembedded_out1.pdf", "d.unembedded_out2.pdf") if g(x) != "-"):
         details.append("  %s %s: %s" % (name, k[2:], g(k)))
 report = []
 if mbody:
     report += ["", "Measures of the outputs (see tests/integration/measures.py):"] + table(mhdr, mbody)
 if details:
-    report += ["", "Details (most frequent text differences as [input]>[output], fonts not embedded):"] + details
+    report += ["", "Details (most frequent text differences as [input]>[output], fonts not embedded, "
+                   "Preflight codes of the part 1 output):"] + details
 if codes:
     report.append("\nPreflight error codes on the part 1 outputs of real PDFs (count, files):")
     for code in sorted(codes, key=lambda c: [int(x) for x in c.split(".")]):
