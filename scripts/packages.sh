@@ -7,14 +7,17 @@
 # glyph names, libjs-pdf for the CFF strings and the WinAnsi, MacRoman and
 # MacExpert glyph names, unicode-data). Tests: GoogleTest, zlib (the reference
 # for the library's own codec), python3 (JSON and cross-reference checks).
-# Integration: qpdf, poppler-utils, PDFBox Preflight on a Java runtime, groff
-# and librsvg2-bin to make inputs, binutils for the export check; liblcms2-utils
-# (transicc) to read the CMYK profile.
+# Integration: qpdf, poppler-utils, PDFBox Preflight on a Java runtime; groff,
+# librsvg2-bin and LibreOffice (Writer and Impress, with the DejaVu and
+# WenQuanYi Micro Hei fonts for the scripts its documents use) to make inputs;
+# binutils for the export check; liblcms2-utils (transicc) to read the CMYK
+# profile.
 PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation python3 aglfn fonts-urw-base35 texlive-base
   libjs-pdf unicode-data)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
-  librsvg2-bin liblcms2-utils)
+  librsvg2-bin liblcms2-utils libreoffice-writer-nogui libreoffice-impress-nogui fonts-dejavu-core
+  fonts-wqy-microhei)
 
 pdfa_missing_packages() {
   local p missing=()
