@@ -207,20 +207,21 @@ TEST(BatchConvert, KilledWorkerFailsOnlyItsFile) {
     // One worker: it takes the FIFO first and blocks reading it.
     auto p = tooltest::start({"convert", "--json", "-j", "1", "-o", out, hang, good});
     ASSERT_GT(p.pid, 0);
-    int w = -1;
-    for (int i = 0; i < 1000 && w < 0; i++) {
-        w = open(hang.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds once a reader has it open
-        if (w < 0) usleep(10000);
+    // Its worker waits in the kernel's wait_for_partner while it opens a
+    // FIFO that nobody writes to: then it is surely converting that file.
+    std::string task = "/proc/" + std::to_string(p.pid) + "/task/" + std::to_string(p.pid);
+    pid_t worker = 0;
+    for (int i = 0; i < 1000 && !worker; i++) {
+        pid_t child = (pid_t)atol(fx::read_file(task + "/children").c_str());
+        if (child > 0 &&
+            fx::read_file("/proc/" + std::to_string(child) + "/wchan") == "wait_for_partner")
+            worker = child;
+        if (!worker) usleep(10000);
     }
-    ASSERT_GE(w, 0) << "no worker opened the FIFO";
-    std::string children = fx::read_file("/proc/" + std::to_string(p.pid) + "/task/" +
-                                         std::to_string(p.pid) + "/children");
-    pid_t worker = (pid_t)atol(children.c_str());
-    ASSERT_GT(worker, 0) << children;
+    ASSERT_GT(worker, 0) << "no worker opened the FIFO";
     // A stray worker killed by SIGSEGV looks exactly like a crash.
     kill(worker, SIGSEGV);
     auto r = tooltest::finish(p);
-    close(w);
 
     EXPECT_EQ(r.rc, 1);
     std::string l = line_of(r.out, hang);
