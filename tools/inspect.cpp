@@ -32,7 +32,12 @@ void print_error() {
     fprintf(stderr, "pdfa: %s\n", *e ? unspool(e).c_str() : "failed");
 }
 
-int cmd_check(const std::vector<std::string> &files) {
+// Runs one(shown name, path) for every file, with standard input in place
+// of "-" and the error text cleared first; 1 when any file failed. Only a
+// file that cannot be read leaves a message: one that claims no part, or
+// whose report was made, clears it or leaves it empty.
+template <class One>
+int each_file(const std::vector<std::string> &files, One one) {
     int rc = 0;
     for (const std::string &f : files) {
         std::string path;
@@ -41,16 +46,9 @@ int cmd_check(const std::vector<std::string> &files) {
             continue;
         }
         pdfa_cleanup();
-        int part = pdfa_check(path.c_str());
-        if (files.size() > 1) {
-            printf("%s: %d\n", f.c_str(), part);
-        } else {
-            printf("%d\n", part);
-        }
+        one(f, path);
         fflush(stdout);
-        // A file that claims nothing leaves the message empty; only one
-        // that cannot be read sets it.
-        if (part == 0 && *pdfa_last_error()) {
+        if (*pdfa_last_error()) {
             print_error();
             rc = 1;
         }
@@ -58,27 +56,25 @@ int cmd_check(const std::vector<std::string> &files) {
     return rc;
 }
 
-int cmd_report(const std::vector<std::string> &files, bool json) {
-    int rc = 0;
-    for (const std::string &f : files) {
-        std::string path;
-        if (!input_path(f, &path)) {
-            rc = 1;
-            continue;
+int cmd_check(const std::vector<std::string> &files) {
+    return each_file(files, [&](const std::string &f, const std::string &path) {
+        int part = pdfa_check(path.c_str());
+        if (files.size() > 1) {
+            printf("%s: %d\n", f.c_str(), part);
+        } else {
+            printf("%d\n", part);
         }
-        pdfa_cleanup();
+    });
+}
+
+// The report is printed whatever happened; a file that could not be loaded
+// also fails the command.
+int cmd_report(const std::vector<std::string> &files, bool json) {
+    return each_file(files, [&](const std::string &, const std::string &path) {
         std::string text = unspool(pdfa_report(path.c_str()));
         if (json) text = json_one_line(text.c_str()) + "\n";
         fputs(text.c_str(), stdout);
-        fflush(stdout);
-        // The report is printed whatever happened; a file that could not be
-        // loaded also fails the command. Only a failed load sets the message.
-        if (*pdfa_last_error()) {
-            print_error();
-            rc = 1;
-        }
-    }
-    return rc;
+    });
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ from __future__ import annotations
 import os
 import stat
 import time
-from typing import Iterable, List, Optional, Tuple
+from typing import Dict, Iterable, List, Optional, Tuple
 
 from . import _lib
 from ._lib import PdfaError, StrPath
@@ -57,7 +57,7 @@ def plan_outputs(inputs: Iterable[StrPath], out_dir: StrPath) -> List[Tuple[str,
             walk(src.rstrip("/") or "/", "")
         else:
             pairs.append((src, os.path.join(out, os.path.basename(src.rstrip("/")))))
-    seen = {}
+    seen: Dict[str, str] = {}
     for src, dst in pairs:
         if dst in seen:
             raise ValueError(f"{src} and {seen[dst]} would both be written to {dst}")

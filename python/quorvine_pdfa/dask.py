@@ -83,18 +83,19 @@ def iter_convert(
     for _ in range(window):
         if not submit_next(None):
             break
-    pending = as_completed(list(futures))
-    for f in pending:
+    # Results are fetched in the background, many at a time; one held by a
+    # worker that died meanwhile is computed again first.
+    pending = as_completed(  # type: ignore[no-untyped-call]
+        list(futures), with_results=True, raise_errors=False)
+    for f, value in pending:
         index = futures.pop(f)
-        try:
-            # A result held by a worker that died since is computed again:
-            # this waits for that.
-            result: Result = f.result()
-        except Exception as exc:  # noqa: BLE001 - any failure of the task is that file's
+        if isinstance(value, BaseException):
             # The task raised after its retries, or its worker died too
             # often while running it (KilledWorker).
             src, dst = pairs[index]
-            result = Result(index, src, dst, False, f"{type(exc).__name__}: {exc}")
+            result = Result(index, src, dst, False, f"{type(value).__name__}: {value}")
+        else:
+            result = value
         f.release()
         submit_next(pending)
         yield result
@@ -172,7 +173,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     counts = {"converted": 0, "failed": 0, "skipped": 0}
     in_bytes = 0
     try:
-        with Client(args.scheduler, timeout=args.connect_timeout) as client, \
+        with Client(args.scheduler,  # type: ignore[no-untyped-call]
+                    timeout=args.connect_timeout) as client, \
                 open(manifest, "w", encoding="utf-8") as out:
             for r in iter_convert(client, args.inputs, args.output_dir, args.part,
                                   args.retries, not args.overwrite):

@@ -13,6 +13,17 @@
 #include "api/util.h"
 #include "tools/spawn.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PDFA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PDFA_SANITIZED 1
+#endif
+#endif
+#ifndef PDFA_SANITIZED
+#define PDFA_SANITIZED 0
+#endif
+
 namespace fs = std::filesystem;
 using tooltest::field;
 using tooltest::jstr;
@@ -225,7 +236,11 @@ TEST(BatchConvert, KilledWorkerFailsOnlyItsFile) {
 
     EXPECT_EQ(r.rc, 1);
     std::string l = line_of(r.out, hang);
-    EXPECT_EQ(field(l, "error"), jstr("worker killed by signal 11 (Segmentation fault)")) << l;
+    // Under AddressSanitizer its handler turns the signal into an abort.
+    EXPECT_TRUE(
+        field(l, "error") == jstr("worker killed by signal 11 (Segmentation fault)") ||
+        (PDFA_SANITIZED && field(l, "error") == jstr("worker killed by signal 6 (Aborted)")))
+        << l;
     // The next file went to a new worker.
     EXPECT_EQ(field(line_of(r.out, good), "ok"), "true") << r.out;
     EXPECT_EQ(fx::read_file(out + "/good.pdf"), single(good));
