@@ -8,8 +8,8 @@ void usage(FILE *to);
 int cmd_convert(int argc, char **argv);
 // check (is_report false) and report.
 int cmd_files(int argc, char **argv, bool is_report);
-// SIGINT, SIGTERM and SIGHUP: spool files are removed, and a supervisor
-// stops its workers first.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE: spool files are removed, and a
+// supervisor stops its workers first; then the program ends by the signal.
 void catch_signals();
 
 }  // namespace cli

@@ -131,9 +131,10 @@ void catch_signals() {
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
-    // No SA_RESTART: the supervisor's poll must return at once.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    // No SA_RESTART: the supervisor's poll must return at once. SIGPIPE: a
+    // reader of the --json lines went away (`| head`), which ends the batch
+    // as an interrupt does.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &sa, nullptr);
 }
 
 int cmd_convert(int argc, char **argv) {
@@ -287,7 +288,7 @@ int cmd_convert(int argc, char **argv) {
 
     if (g_interrupted) {
         progress_clear(&r.progress);
-        fprintf(stderr, "pdfa: interrupted\n");
+        if (g_interrupted != SIGPIPE) fprintf(stderr, "pdfa: interrupted\n");
         spool_cleanup();
         int sig = g_interrupted;
         signal(sig, SIG_DFL);

@@ -63,11 +63,12 @@ cc -std=c99 -Wall -Wextra -Werror \
 [ "$(LD_LIBRARY_PATH=$root$libdir "$work/consumer" "$sample" "$work/c.pdf")" = "part 2" ] ||
   fail "consumer"
 
-echo "== dpkg -r"
-dpkgr -r quorvine-pdfa >"$work/dpkg-r.log" 2>&1 || {
+echo "== dpkg --purge"
+dpkgr --purge quorvine-pdfa >"$work/dpkg-r.log" 2>&1 || {
   cat "$work/dpkg-r.log"
-  fail "dpkg -r failed"
+  fail "dpkg --purge failed"
 }
+dpkg --root="$root" -s quorvine-pdfa >/dev/null 2>&1 && fail "still known to dpkg after the purge"
 left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
 [ -z "$left" ] || fail "left after removal: $left"
 left=$(cd "$root" && find . -path ./var -prune -o -type d ! -name . -print)

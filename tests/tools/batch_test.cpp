@@ -319,6 +319,26 @@ TEST(BatchConvert, ProgressLineOnlyOnATerminal) {
     EXPECT_EQ(pdfa(args).err, "");
 }
 
+// `pdfa convert --json ... | head -1`: once the reader is gone the batch
+// stops, as any program writing to a closed pipe does, and leaves nothing
+// half-done behind.
+TEST(BatchConvert, ClosedOutputEndsTheBatch) {
+    std::string d = fresh_dir("closed");
+    for (int i = 0; i < 300; i++) put(d + "/in/f" + std::to_string(i) + ".pdf", fx::simple_doc(1));
+    put(d + "/run.sh",
+        "'" + std::string(PDFA_CLI_PATH) + "' convert --json -j 1 -o '" + d + "/out' '" + d +
+            "'/in/*.pdf | head -1 >/dev/null\n" + "echo ${PIPESTATUS[0]}\n");
+    std::string status;
+    fx::run("bash '" + d + "/run.sh'", &status);
+    EXPECT_EQ(status, std::to_string(128 + SIGPIPE) + "\n");
+    size_t outputs = 0;
+    for (const std::string &e : tree(d + "/out")) {
+        EXPECT_EQ(e.rfind("f", 0), 0u) << e;  // no private directory left
+        outputs++;
+    }
+    EXPECT_LT(outputs, 300u);
+}
+
 TEST(Cli, CheckAndReportTakeManyFiles) {
     std::string d = fresh_dir("many");
     std::string plain = d + "/plain.pdf", conv = d + "/conv.pdf", missing = d + "/missing.pdf";
