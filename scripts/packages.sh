@@ -13,6 +13,7 @@ PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
   librsvg2-bin python3-pytest python3-distributed python3-venv python3-pip python3-setuptools
+  python3-wheel
   pkgconf dpkg-dev man-db)
 
 pdfa_missing_packages() {
