@@ -6,15 +6,14 @@
 # cross-reference checks). Integration: qpdf, poppler-utils, PDFBox
 # Preflight on a Java runtime, groff and librsvg2-bin to make inputs, binutils
 # for the export check. Python package: Debian's python3 with pytest and
-# Dask (python3-distributed), venv, pip and setuptools to install it as a
+# Dask (python3-distributed), venv, pip, setuptools and wheel to install it as a
 # user would. Installation: pkg-config for the consumer program, dpkg-dev
 # (dpkg-shlibdeps) for cpack's Debian package, man-db to read the man page.
 PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
   librsvg2-bin python3-pytest python3-distributed python3-venv python3-pip python3-setuptools
-  python3-wheel
-  pkgconf dpkg-dev man-db)
+  python3-wheel pkgconf dpkg-dev man-db)
 
 pdfa_missing_packages() {
   local p missing=()

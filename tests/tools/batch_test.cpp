@@ -128,7 +128,7 @@ TEST(BatchConvert, TreeKeepsRelativePathsAndMatchesSingleConversions) {
     EXPECT_EQ(field(summary, "converted"), "5");
     EXPECT_EQ(field(summary, "failed"), "0");
 
-    // Part 1 as asked.
+    // PDF/A-1b when asked.
     auto p1 = pdfa({"convert", "--part", "1", "-o", d + "/p1", in + "/a.pdf"});
     EXPECT_EQ(p1.rc, 0);
     EXPECT_EQ(pdfa({"check", d + "/p1/a.pdf"}).out, "1\n");
