@@ -25,7 +25,7 @@ TEST(Cli, ExitStatusAndMessages) {
         int rc;
         std::string out_prefix, err;
     } rows[] = {
-        {"--help", 0, "usage: pdfa check FILE\n", ""},
+        {"--help", 0, "usage: pdfa check FILE...\n", ""},
         {"", 2, "", "usage:"},
         {"frobnicate x", 2, "", "usage:"},
         {"convert --part 3 a b", 2, "", "pdfa: --part takes 1 or 2\n"},
