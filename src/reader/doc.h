@@ -81,3 +81,13 @@ int entry_dict_range(const unsigned char *data, int64_t len, const ObjEntry *e,
 int obj_type(const unsigned char *data, int64_t len, const ObjEntry *e);
 // The object's own /Rotate, or -1 when it has none (or a negative one).
 int64_t obj_rotate_own(const unsigned char *data, int64_t len, const ObjEntry *e);
+
+// A page box (MediaBox, CropBox, TrimBox, BleedBox, ArtBox) normalised so
+// that (llx, lly) is its lower-left corner; valid is 0 when none was usable.
+struct PageBox {
+    int valid;
+    double llx, lly, urx, ury;
+};
+// The box /name of the object's own dictionary: an array of four numbers,
+// direct or indirect, that encloses an area. Returns box->valid.
+int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *box);

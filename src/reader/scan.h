@@ -16,12 +16,9 @@ int64_t find_name_top(const unsigned char *buf, int64_t len, int64_t from, int64
 int64_t parse_int_at(const unsigned char *buf, int64_t len, int64_t *pos);
 int64_t read_int_adv(const unsigned char *buf, int64_t len, int64_t *pos);
 int64_t dict_stream_kw(const unsigned char *buf, int64_t len, int64_t pos);
-// The ")" that closes the literal string whose "(" is at pos, or -1 when the
-// string runs into len. Parentheses nest; a backslash escapes the byte after it.
 // From the first digit of an object header "N G obj" at pos: the offset just
 // past the keyword obj (or past as much of the header as is there), within limit.
 int64_t obj_header_end(const unsigned char *buf, int64_t limit, int64_t pos);
-int64_t literal_end(const unsigned char *buf, int64_t len, int64_t pos);
 // Just past the ">>" that closes the dictionary whose "<<" is at pos, or -1
 // when there is none there or the buffer ends first. Literal and hexadecimal
 // strings inside are skipped whole: a hex string's ">" followed by the

@@ -156,12 +156,16 @@ TEST(PageGeometry, RotationsBoxesAndTranslation) {
          "[0 0 792 612]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 612 792] /Rotate 0", " /Rotate 90", "[0 0 612 792]", "", "[0 0 612 792]",
          "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        // A box away from the origin: the new page is its extent, and the
+        // translation puts its visible corner on the origin.
         {"/MediaBox [0 0 612 792] /CropBox [10 20 300 400]", "", "[10 20 300 400]", "",
-         "[0 0 300 400]", "q 1 0 0 1 -10 -20 cm /P0 Do Q\n"},
+         "[0 0 290 380]", "q 1 0 0 1 -10 -20 cm /P0 Do Q\n"},
         {"/CropBox [10 20 300 400] /Rotate 180", "", "[10 20 300 400]",
-         " /Matrix [-1 0 0 -1 300 400]", "[0 0 300 400]", "q 1 0 0 1 10 20 cm /P0 Do Q\n"},
+         " /Matrix [-1 0 0 -1 300 400]", "[0 0 290 380]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
         {"/CropBox [10 20 300 400] /Rotate 90", "", "[10 20 300 400]", " /Matrix [0 -1 1 0 0 300]",
-         "[0 0 400 300]", "q 1 0 0 1 -20 10 cm /P0 Do Q\n"},
+         "[0 0 380 290]", "q 1 0 0 1 -20 0 cm /P0 Do Q\n"},
+        {"/CropBox [10 20 300 400] /Rotate 270", "", "[10 20 300 400]", " /Matrix [0 1 -1 0 400 0]",
+         "[0 0 380 290]", "q 1 0 0 1 0 -10 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 595.3 842]", "", "[0 0 595.3000 842]", "", "[0 0 595.3000 842]",
          "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
     };
