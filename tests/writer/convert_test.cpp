@@ -299,6 +299,13 @@ TEST(SafeOutput, PermissionsSymlinksAndConvertingOntoItself) {
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     std::string expected = fx::read_file(out);
+    // Replacing a file keeps its permission bits: a private file stays private.
+    for (mode_t m : {0600u, 0604u}) {
+        ASSERT_EQ(chmod(out.c_str(), m), 0);
+        ASSERT_EQ(pdfa_convert_2b(in.c_str(), out.c_str()), 1);
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, m);
+    }
 
     // A symbolic link (relative, and dangling before the first write) is
     // written through: the link stays, its target gets the file.
@@ -318,6 +325,17 @@ TEST(SafeOutput, PermissionsSymlinksAndConvertingOntoItself) {
     EXPECT_EQ(fx::read_file(self), expected);
     EXPECT_EQ(dir_entries(dir),
               std::vector<std::string>({"link.pdf", "new.pdf", "self.pdf", "target.pdf"}));
+
+    // The longest names a directory allows are written: the temporary file
+    // has a short name of its own.
+    std::string dir3 = fx::temp_dir() + "/safe3";
+    mkdir(dir3.c_str(), 0777);
+    for (size_t n : {250u, 255u}) {
+        std::string name = std::string(n - 4, 'n') + ".pdf";
+        ASSERT_EQ(pdfa_convert_2b(in.c_str(), (dir3 + "/" + name).c_str()), 1) << pdfa_last_error();
+        EXPECT_EQ(fx::read_file(dir3 + "/" + name), expected);
+    }
+    EXPECT_EQ(dir_entries(dir3).size(), 2u);
 }
 
 }  // namespace
