@@ -1,12 +1,13 @@
 # Sourced by the project's scripts: installs the Debian packages that the
 # build, the tests and the demo need, when they are missing.
 
-# Build: compiler, CMake, the font that is compiled in. Tests: GoogleTest,
+# Build: compilers (g++, and clang++ with its sanitizer and libFuzzer
+# runtimes for the second build), CMake, the font that is compiled in. Tests: GoogleTest,
 # zlib (the reference for the library's own codec), python3 (JSON and
 # cross-reference checks). Integration: qpdf, poppler-utils, PDFBox
 # Preflight on a Java runtime, groff and librsvg2-bin to make inputs, binutils
 # for the export check.
-PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
+PDFA_BUILD_PACKAGES=(cmake g++ clang libclang-rt-dev make fonts-liberation)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
   librsvg2-bin)

@@ -25,6 +25,22 @@
 
 namespace {
 
+// Byte classes, looked up once per byte in the loops below.
+enum : unsigned char { kWs = 1, kDelim = 2 };
+
+struct ClassTable {
+    unsigned char c[256];
+    constexpr ClassTable() : c() {
+        for (int b = 0; b < 256; b++)
+            c[b] = (unsigned char)((is_pdf_ws((unsigned char)b) ? kWs : 0) |
+                                   (is_pdf_delim((unsigned char)b) ? kDelim : 0));
+    }
+};
+constexpr ClassTable kClass;
+
+inline int ws(unsigned char b) { return kClass.c[b] & kWs; }
+inline int regular(unsigned char b) { return kClass.c[b] == 0; }
+
 const char kErrString[] = "unterminated literal string";
 const char kErrHexOpen[] = "unterminated hex string";
 const char kErrHexByte[] = "hex string holds a byte that is no hex digit";
@@ -176,7 +192,7 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
     const unsigned char *b = lx->buf;
     const int64_t end = lx->end;
     int64_t p = lx->pos;
-    while (p < end && is_pdf_ws(b[p])) p++;
+    while (p < end && ws(b[p])) p++;
     if (p >= end) {
         set(t, kTokEnd, end, end);
         lx->pos = end;
@@ -226,14 +242,14 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
             break;
         case '/': {
             int64_t q = p + 1;
-            while (q < end && is_pdf_regular(b[q])) q++;
+            while (q < end && regular(b[q])) q++;
             set(t, kTokName, p, q);
             t->body_start = p + 1;
             break;
         }
         default: {
             int64_t q = p + 1;
-            while (q < end && is_pdf_regular(b[q])) q++;
+            while (q < end && regular(b[q])) q++;
             set(t, classify(b, p, q), p, q);
             if (lx->mode == kLexContent && t->type == kTokKeyword && is_kw(b, p, q, "BI")) {
                 lx->pos = q;
@@ -406,4 +422,99 @@ int64_t tok_string_bytes(const unsigned char *buf, const Token *t, unsigned char
         n++;
     }
     return n;
+}
+
+// Nesting kinds, one bit per level (1: dictionary); deeper levels than the
+// stack holds accept either closer.
+static const int64_t kMaxTracked = 256;
+
+int lex_skip_nested(Lexer *lx, int32_t open) {
+    uint64_t kinds[kMaxTracked / 64] = {};
+    int64_t depth = 0;
+    auto push = [&](int dict) {
+        if (depth < kMaxTracked) {
+            uint64_t m = 1ull << (depth & 63);
+            kinds[depth >> 6] = dict ? kinds[depth >> 6] | m : kinds[depth >> 6] & ~m;
+        }
+        depth++;
+    };
+    // Whether a closer (dict or not) ends the innermost level; pops it.
+    auto close = [&](int dict) {
+        int64_t d = depth - 1;
+        if (d < kMaxTracked && (int)(kinds[d >> 6] >> (d & 63) & 1) != dict) return 0;
+        depth--;
+        return 1;
+    };
+    push(open == kTokDictOpen);
+    if (lx->mode == kLexContent) {
+        // Inline images are tokens of their own here: read token by token.
+        Token t;
+        for (;;) {
+            int32_t k = lex_next(lx, &t);
+            if (k == kTokEnd) return 0;
+            if (k == kTokDictOpen || k == kTokArrayOpen)
+                push(k == kTokDictOpen);
+            else if ((k == kTokDictClose || k == kTokArrayClose) && close(k == kTokDictClose) &&
+                     depth == 0)
+                return 1;
+        }
+    }
+    // Names, numbers and keywords hold no delimiter, so only the delimiters
+    // (and the strings and comments that hide them) need looking at.
+    const unsigned char *b = lx->buf;
+    const int64_t end = lx->end;
+    int64_t p = lx->pos;
+    Token t;
+    while (p < end) {
+        unsigned char c = b[p];
+        if (!(kClass.c[c] & kDelim)) {
+            p++;
+            continue;
+        }
+        switch (c) {
+            case '(':
+                literal(b, p, end, &t);
+                p = t.end;
+                break;
+            case '%':
+                while (p < end && b[p] != '\r' && b[p] != '\n') p++;
+                break;
+            case '<':
+                if (p + 1 < end && b[p + 1] == '<') {
+                    push(1);
+                    p += 2;
+                } else {
+                    hex(b, p, end, &t);
+                    p = t.end;
+                }
+                break;
+            case '>':
+                if (p + 1 < end && b[p + 1] == '>') {
+                    p += 2;
+                    if (close(1) && depth == 0) {
+                        lx->pos = p;
+                        return 1;
+                    }
+                } else {
+                    p++;
+                }
+                break;
+            case '[':
+                push(0);
+                p++;
+                break;
+            case ']':
+                p++;
+                if (close(0) && depth == 0) {
+                    lx->pos = p;
+                    return 1;
+                }
+                break;
+            default:  // "/", ")", "{", "}"
+                p++;
+                break;
+        }
+    }
+    lx->pos = end;
+    return 0;
 }

@@ -71,6 +71,12 @@ int32_t lex_next(Lexer *lx, Token *t);
 int32_t lex_next_any(Lexer *lx, Token *t);
 // The next token without consuming it.
 int32_t lex_peek(const Lexer *lx, Token *t);
+// From just after a "<<" or "[" (open is kTokDictOpen or kTokArrayOpen):
+// moves lx past the ">>" or "]" that closes it and returns 1, or to the end
+// of the range and returns 0 when it is not closed there. Containers nest;
+// a closer of the other kind is passed over. The same as reading the tokens
+// one by one, without making them.
+int lex_skip_nested(Lexer *lx, int32_t open);
 
 // Value of an integer token (saturating at the int64 limits); 0 for any
 // other token.

@@ -18,28 +18,36 @@
 
 int64_t norm_rotate(int64_t r) { return (r % 360 + 360) % 360; }
 
+// The rotation a /Rotate value gives: a number of 0 or more (a real counts
+// by its whole part), else -1.
+static int64_t rotate_of(const unsigned char *b, const Value *v) {
+    if (v->type != kTokInt && v->type != kTokReal) return -1;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, b, v->start, v->end, kLexObjects);
+    lex_next(&lx, &t);
+    double r = tok_real(b, &t);
+    return r < 0 || r > 1e15 ? -1 : (int64_t)r;
+}
+
 int64_t obj_rotate_own(const unsigned char *data, int64_t len, const ObjEntry *e) {
     const unsigned char *b;
     int64_t from, to;
     Value v;
     if (!entry_dict_range(data, len, e, &b, &from, &to) || !dict_get(b, from, to, "Rotate", &v))
         return -1;
-    if (v.type != kTokInt && v.type != kTokReal) return -1;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, b, v.start, v.end, kLexObjects);
-    lex_next(&lx, &t);
-    double r = tok_real(b, &t);
-    return r < 0 || r > 1e15 ? -1 : (int64_t)r;
+    return rotate_of(b, &v);
 }
 
-int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *box) {
+// The box of a value (reference followed) read in buf: an array of four
+// numbers. Returns box->valid.
+static int box_of(const Doc *doc, const unsigned char *buf, const Value *val, PageBox *box) {
     box->valid = 0;
     Span s;
     Value v;
     // The box is an array of four numbers, given directly or by reference
     // (LuaTeX writes /MediaBox 229 0 R).
-    if (!obj_dict_get(doc, e, name, &s, &v) || v.type != kTokArrayOpen) return 0;
+    if (!resolve_value(doc, buf, val, &s, &v) || v.type != kTokArrayOpen) return 0;
     Lexer lx;
     lex_init(&lx, s.buf, v.start + 1, v.end, kLexObjects);
     double n[4];
@@ -58,15 +66,54 @@ int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *b
     return 1;
 }
 
-void fill_pageinfo(const Doc *doc, const ObjEntry *e, const PageBox *crop_up,
-                   const PageBox *media_up, PageInfo *out) {
+int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *box) {
+    box->valid = 0;
+    const unsigned char *b;
+    int64_t from, to;
+    Value v;
+    if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to) ||
+        !dict_get(b, from, to, name, &v))
+        return 0;
+    return box_of(doc, b, &v, box);
+}
+
+// The entries of a page-tree object that the walk reads, in one pass over
+// its dictionary.
+enum { kType, kKids, kRotate, kCropBox, kMediaBox, kNodeKeys };
+static const char *const kNodeKeyNames[kNodeKeys] = {"Type", "Kids", "Rotate", "CropBox",
+                                                     "MediaBox"};
+
+struct NodeEntries {
+    const unsigned char *buf;
+    uint32_t found;
+    Value v[kNodeKeys];
+};
+
+static void node_entries(const Doc *doc, const ObjEntry *e, NodeEntries *n) {
+    int64_t from, to;
+    n->found = 0;
+    if (entry_dict_range(doc->data, doc->len, e, &n->buf, &from, &to))
+        n->found = dict_get_keys(n->buf, from, to, kNodeKeyNames, kNodeKeys, n->v);
+}
+
+static int node_box(const Doc *doc, const NodeEntries *n, int key, PageBox *box) {
+    box->valid = 0;
+    return (n->found >> key & 1) && box_of(doc, n->buf, &n->v[key], box);
+}
+
+static int node_type(const NodeEntries *n) {
+    return n->found >> kType & 1 ? page_type_of(n->buf, &n->v[kType]) : 0;
+}
+
+static void fill_from(const Doc *doc, const NodeEntries *n, const PageBox *crop_up,
+                      const PageBox *media_up, PageInfo *out) {
     PageBox box;
     const PageBox *use = nullptr;
-    if (page_box_own(doc, e, "CropBox", &box))
+    if (node_box(doc, n, kCropBox, &box))
         use = &box;
     else if (crop_up && crop_up->valid)
         use = crop_up;
-    else if (page_box_own(doc, e, "MediaBox", &box))
+    else if (node_box(doc, n, kMediaBox, &box))
         use = &box;
     else if (media_up && media_up->valid)
         use = media_up;
@@ -84,6 +131,13 @@ void fill_pageinfo(const Doc *doc, const ObjEntry *e, const PageBox *crop_up,
     }
 }
 
+void fill_pageinfo(const Doc *doc, const ObjEntry *e, const PageBox *crop_up,
+                   const PageBox *media_up, PageInfo *out) {
+    NodeEntries n;
+    node_entries(doc, e, &n);
+    fill_from(doc, &n, crop_up, media_up, out);
+}
+
 // One Pages node on the walk's path.
 struct Frame {
     int64_t node;
@@ -98,8 +152,8 @@ struct Frame {
 // Enters a Pages node: marks it visited and reads its /Kids. Returns 1 with
 // *f filled (f->kids owned by the caller), 0 when the node has no usable
 // /Kids, -1 on failure, -2 when /Kids holds an inline dictionary.
-static int enter_node(const Doc *doc, const ObjEntry *e, int64_t node, unsigned char *visited,
-                      int64_t rot_in, const Frame *up, Frame *f) {
+static int enter_node(const Doc *doc, const ObjEntry *e, const NodeEntries *np, int64_t node,
+                      unsigned char *visited, int64_t rot_in, const Frame *up, Frame *f) {
     if (doc->max_num >= 0 && node >= 0 && node <= doc->max_num) {
         if (visited[node]) return -1;  // a cycle, or a node with two parents
         visited[node] = 1;
@@ -108,14 +162,11 @@ static int enter_node(const Doc *doc, const ObjEntry *e, int64_t node, unsigned 
     if (bytes <= 0) bytes = 4096;
     int64_t cap = bytes / 4 + 4096;  // kids beyond this are dropped
 
-    const unsigned char *b;
-    int64_t from, to;
-    Value kv;
-    if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to) ||
-        !dict_get(b, from, to, "Kids", &kv) || kv.type != kTokArrayOpen)
-        return 0;
+    const NodeEntries &n = *np;
+    const Value *kv = &n.v[kKids];
+    if (!(n.found >> kKids & 1) || kv->type != kTokArrayOpen) return 0;
     Lexer lx;
-    lex_init(&lx, b, kv.start + 1, kv.end, kLexObjects);
+    lex_init(&lx, n.buf, kv->start + 1, kv->end, kLexObjects);
     int64_t *kids = nullptr;
     int64_t count = 0, kcap = 0;
     Value v;
@@ -139,24 +190,24 @@ static int enter_node(const Doc *doc, const ObjEntry *e, int64_t node, unsigned 
     f->kids = kids;
     f->nkids = count;
     f->next = 0;
-    int64_t own = obj_rotate_own(doc->data, doc->len, e);
+    int64_t own = n.found >> kRotate & 1 ? rotate_of(n.buf, &n.v[kRotate]) : -1;
     f->rot = own >= 0 ? own : rot_in;
-    if (!page_box_own(doc, e, "CropBox", &f->crop)) {
+    if (!node_box(doc, &n, kCropBox, &f->crop)) {
         if (up) f->crop = up->crop;
     }
-    if (!page_box_own(doc, e, "MediaBox", &f->media)) {
+    if (!node_box(doc, &n, kMediaBox, &f->media)) {
         if (up) f->media = up->media;
     }
     return 1;
 }
 
-static void push_page(const Doc *doc, const ObjEntry *e, int64_t num, const Frame *up, int64_t rot,
-                      PageVec *pages) {
+static void push_page(const Doc *doc, const NodeEntries *n, int64_t num, const Frame *up,
+                      int64_t rot, PageVec *pages) {
     PageInfo pi;
     pi.num = num;
     pi.parent = up ? up->node : -1;
     pi.rotate = norm_rotate(rot);
-    fill_pageinfo(doc, e, up ? &up->crop : nullptr, up ? &up->media : nullptr, &pi);
+    fill_from(doc, n, up ? &up->crop : nullptr, up ? &up->media : nullptr, &pi);
     pagevec_push(pages, &pi);
 }
 
@@ -164,9 +215,11 @@ int64_t resolve_pages(const Doc *doc, int64_t node, PageVec *pages, unsigned cha
                       int64_t rotate) {
     const ObjEntry *e = doc_find(doc, node);
     if (!e) return -1;
-    int t = obj_type(doc->data, doc->len, e);
+    NodeEntries n;
+    node_entries(doc, e, &n);
+    int t = node_type(&n);
     if (t == 1) {
-        push_page(doc, e, node, nullptr, rotate, pages);
+        push_page(doc, &n, node, nullptr, rotate, pages);
         return 1;
     }
     if (t != 2) return -1;
@@ -174,7 +227,7 @@ int64_t resolve_pages(const Doc *doc, int64_t node, PageVec *pages, unsigned cha
     Frame *stack = nullptr;
     int64_t depth = 0, scap = 0;
     Frame root;
-    int rc = enter_node(doc, e, node, visited, rotate, nullptr, &root);
+    int rc = enter_node(doc, e, &n, node, visited, rotate, nullptr, &root);
     if (rc != 1) return rc;
     if (!grow_for_one(stack, depth, scap, (int64_t)16)) {
         free(root.kids);
@@ -197,15 +250,16 @@ int64_t resolve_pages(const Doc *doc, int64_t node, PageVec *pages, unsigned cha
         int64_t kid = top->kids[top->next++];
         const ObjEntry *ke = doc_find(doc, kid);
         if (!ke) break;
-        int kt = obj_type(doc->data, doc->len, ke);
+        node_entries(doc, ke, &n);
+        int kt = node_type(&n);
         if (kt == 1) {
-            push_page(doc, ke, kid, top, top->rot, pages);
+            push_page(doc, &n, kid, top, top->rot, pages);
             continue;
         }
         if (kt != 2) break;
         Frame child;
         // Below the root, an inline dictionary is a broken tree like any other.
-        rc = enter_node(doc, ke, kid, visited, top->rot, top, &child);
+        rc = enter_node(doc, ke, &n, kid, visited, top->rot, top, &child);
         if (rc < 0) break;
         if (rc == 0) continue;
         if (!grow_for_one(stack, depth, scap, (int64_t)16)) {

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "reader/doc.h"
+#include "reader/value.h"
 
 // Follows the last "startxref" through classic trailers or a chain of
 // cross-reference streams; sets doc->root and doc->encrypted. Never fails.
@@ -21,6 +22,9 @@ void objstm_expand(Doc *doc);
 // Reduces the working list to one entry per object number, sets max_num and
 // builds by_num.
 void objscan_final_index(Doc *doc);
+
+// 1 for the name /Page, 2 for /Pages, 0 for any other value of /Type.
+int page_type_of(const unsigned char *b, const Value *v);
 
 // Box of a page: its own CropBox, else the inherited CropBox, else its own
 // MediaBox, else the inherited MediaBox, else 0 0 595 842. The inherited

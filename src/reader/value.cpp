@@ -10,36 +10,22 @@ namespace {
 
 const char kErrOpen[] = "dictionary or array not closed";
 
-// Nesting kinds, one bit per level (1: dictionary); deeper levels than the
-// stack holds accept either closer.
-const int64_t kMaxTracked = 256;
-
-struct Kinds {
-    uint64_t bits[kMaxTracked / 64];
-};
-
-void push_kind(Kinds *k, int64_t depth, int dict) {
-    if (depth >= kMaxTracked) return;
-    uint64_t m = 1ull << (depth & 63);
-    if (dict)
-        k->bits[depth >> 6] |= m;
-    else
-        k->bits[depth >> 6] &= ~m;
-}
-
-// Whether the closer of type t ends the level depth - 1.
-int closes(const Kinds *k, int64_t depth, int32_t t) {
-    int64_t d = depth - 1;
-    if (d >= kMaxTracked) return 1;
-    int dict = (k->bits[d >> 6] >> (d & 63)) & 1;
-    return dict ? t == kTokDictClose : t == kTokArrayClose;
-}
-
 }  // namespace
+
+// The first byte after white space from p, or -1 at the end (comments are
+// not skipped: they make the quick test fail, and the full one decides).
+static int next_byte(const Lexer *lx, int64_t p) {
+    while (p < lx->end && is_pdf_ws(lx->buf[p])) p++;
+    return p < lx->end ? lx->buf[p] : -1;
+}
 
 int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
     const unsigned char *b = lx->buf;
     if (t->type != kTokInt || !is_digit_c(b[t->start])) return 0;
+    // Most integers are followed by no second integer: a look at the next
+    // byte settles those without lexing ahead.
+    int c = next_byte(lx, lx->pos);
+    if (c != '%' && (c < '0' || c > '9')) return 0;
     Lexer ahead = *lx;
     Token g, r;
     if (lex_next(&ahead, &g) != kTokInt || !is_digit_c(b[g.start])) return 0;
@@ -80,25 +66,13 @@ int32_t value_next(Lexer *lx, Value *v) {
         return v->type;
     }
     if (type != kTokDictOpen && type != kTokArrayOpen) return type;
-    Kinds kinds = {};
-    int64_t depth = 0;
-    push_kind(&kinds, depth++, type == kTokDictOpen);
-    for (;;) {
-        int32_t k = lex_next(lx, &t);
-        if (k == kTokEnd) {
-            v->end = lx->end;
-            v->err = kErrOpen;
-            return type;
-        }
-        if (k == kTokDictOpen || k == kTokArrayOpen) {
-            push_kind(&kinds, depth++, k == kTokDictOpen);
-        } else if ((k == kTokDictClose || k == kTokArrayClose) && closes(&kinds, depth, k)) {
-            if (--depth == 0) {
-                v->end = t.end;
-                return type;
-            }
-        }
+    if (lex_skip_nested(lx, type)) {
+        v->end = lx->pos;
+    } else {
+        v->end = lx->end;
+        v->err = kErrOpen;
     }
+    return type;
 }
 
 int dict_begin(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to) {
@@ -132,4 +106,22 @@ int dict_get(const unsigned char *buf, int64_t from, int64_t to, const char *key
     while (dict_entry(&lx, &k, val))
         if (tok_is_name(buf, &k, key)) return 1;
     return 0;
+}
+
+uint32_t dict_get_keys(const unsigned char *buf, int64_t from, int64_t to, const char *const *keys,
+                       int nkeys, Value *vals) {
+    Lexer lx;
+    if (nkeys > 32) nkeys = 32;
+    if (nkeys <= 0 || !dict_begin(&lx, buf, from, to)) return 0;
+    uint32_t found = 0, all = nkeys == 32 ? 0xFFFFFFFFu : (1u << nkeys) - 1;
+    Token k;
+    Value v;
+    while (found != all && dict_entry(&lx, &k, &v))
+        for (int i = 0; i < nkeys; i++)
+            if (!(found >> i & 1) && tok_is_name(buf, &k, keys[i])) {
+                vals[i] = v;
+                found |= 1u << i;
+                break;
+            }
+    return found;
 }

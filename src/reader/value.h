@@ -49,3 +49,7 @@ int dict_entry(Lexer *lx, Token *key, Value *val);
 
 // The value of /key at the top level of that dictionary: 1 with *val, or 0.
 int dict_get(const unsigned char *buf, int64_t from, int64_t to, const char *key, Value *val);
+// The values of up to 32 keys in one walk: bit k of the result is set when
+// keys[k] was found, its value in vals[k] (the first entry of each key).
+uint32_t dict_get_keys(const unsigned char *buf, int64_t from, int64_t to, const char *const *keys,
+                       int nkeys, Value *vals);

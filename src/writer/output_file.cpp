@@ -95,6 +95,14 @@ static int write_direct(const char *path, const unsigned char *data, uint64_t le
     return 0;
 }
 
+// Whether the file's bytes reached the disk; the descriptor is closed in
+// any case.
+static int sync_and_close(int fd) {
+    int synced = fsync(fd) == 0;
+    int closed = close(fd) == 0;
+    return synced && closed;
+}
+
 // The process's file mode creation mask, read without changing it (umask(2)
 // can only be read by setting it, which would race with the host's threads).
 static mode_t current_umask(void) {
@@ -152,7 +160,7 @@ int write_output_file(const char *path, const unsigned char *data, uint64_t len)
         close(fd);
         set_error("short write to %s", path);
         rc = -1;
-    } else if ((fsync(fd) != 0) | (close(fd) != 0)) {
+    } else if (!sync_and_close(fd)) {
         // The bytes did not surely reach the disk: the old file stays.
         set_error("close error on %s", path);
         rc = -1;

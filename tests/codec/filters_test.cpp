@@ -172,6 +172,7 @@ std::string parms(const PredictorParams &p) {
 // Every case is decoded by qpdf and by our decoder (plus predictor reversal);
 // both must give the original bytes.
 void check_against_qpdf(const std::vector<QCase> &cases) {
+    if (!fx::have_tool("qpdf")) GTEST_SKIP() << "qpdf not installed";
     std::vector<std::pair<std::string, std::string>> streams;
     for (const auto &c : cases) streams.push_back({c.dict, c.enc});
     std::vector<std::string> q = fxf::qpdf_decode(streams);

@@ -30,7 +30,9 @@ int run(const std::string &src, uint64_t cap, std::string *out) {
     uint64_t produced = 12345;
     int r = inflate_decompress((const unsigned char *)src.data(), src.size(), dst.data(), cap,
                                &produced);
-    if (r == -1) EXPECT_EQ(produced, 0u);
+    if (r == -1) {
+        EXPECT_EQ(produced, 0u);
+    }
     out->assign((const char *)dst.data(), r == -1 ? 0 : produced);
     return r;
 }
@@ -90,8 +92,9 @@ TEST(Inflate, MatchesZlibForEveryBlockKind) {
         for (const auto &in : inputs) {
             SCOPED_TRACE(std::string(c.name) + "/" + in.first);
             std::string z = deflate_with(in.second, c.level, c.strategy);
-            if (c.block_type >= 0 && in.second.size() > 1000 && std::string(in.first) == "text")
+            if (c.block_type >= 0 && in.second.size() > 1000 && std::string(in.first) == "text") {
                 EXPECT_EQ(first_block_type(z), c.block_type);
+            }
             std::string out;
             ASSERT_EQ(run(z, in.second.size(), &out), 0);  // exactly the right capacity
             EXPECT_EQ(out, in.second);

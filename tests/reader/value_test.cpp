@@ -89,8 +89,9 @@ TEST(Dictionaries, TopLevelKeysOnly) {
         Value v;
         int found = dict_get(U(d), 0, L(d), c.key, &v);
         EXPECT_EQ(found, c.want != nullptr) << d;
-        if (found && c.want)
+        if (found && c.want) {
             EXPECT_EQ(d.substr((size_t)v.start, (size_t)(v.end - v.start)), c.want) << d;
+        }
     }
 }
 

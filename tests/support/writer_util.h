@@ -41,7 +41,7 @@ inline OutFile parse_out(const std::string &b) {
             return f;
         }
         std::string e = b.substr(p, 20);
-        if (e.size() != 20 || e[18] != '\r' && e[18] != ' ') {
+        if (e.size() != 20 || (e[18] != '\r' && e[18] != ' ')) {
             f.error = "bad entry " + std::to_string(k);
             return f;
         }

@@ -44,7 +44,9 @@ std::string resources_of_first_page(const std::string &pdf) {
     ResCache cache{nullptr, 0, 0};
     for (int pass = 0; pass < 2; pass++) {
         EXPECT_EQ(page_resources_cached(&l.doc, e, &cache, &rc), found);
-        if (found) EXPECT_EQ(rc.p, r.p);
+        if (found) {
+            EXPECT_EQ(rc.p, r.p);
+        }
     }
     res_cache_free(&cache);
     return found ? text_of(r) : "<none>";

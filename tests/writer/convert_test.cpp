@@ -63,7 +63,9 @@ TEST(ConvertLayout, OnePageWithoutResources) {
     // Objects appear in number order; every one of 1..16 is in use.
     for (int64_t k = 1; k < 17; k++) {
         ASSERT_GE(r.f.offsets[k], 0) << k;
-        if (k > 1) EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
+        if (k > 1) {
+            EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
+        }
     }
     EXPECT_EQ(wu::dict(r.f, 4),
               "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length 15 /Resources << /Font "

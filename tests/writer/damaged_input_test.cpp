@@ -150,7 +150,9 @@ TEST(DamagedInput, EveryOutputReadsBackWithoutWarnings) {
     for (auto &c : cases) {
         Converted r = convert(std::string("damaged-") + c.what, c.pdf);
         ASSERT_EQ(r.rc, 1) << c.what << ": " << r.err;
-        if (c.must_have) EXPECT_TRUE(has(r.f.bytes, c.must_have)) << c.what << "\n" << r.f.bytes;
+        if (c.must_have) {
+            EXPECT_TRUE(has(r.f.bytes, c.must_have)) << c.what << "\n" << r.f.bytes;
+        }
         reads_back(r, c.pdf.find("Count 2") != std::string::npos ? 2 : 1, c.what);
     }
 }

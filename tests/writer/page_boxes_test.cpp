@@ -93,8 +93,8 @@ Gray render(const std::string &pdf) {
     Gray g;
     std::string base = pdf + "-r";
     std::string out;
-    if (fx::run("pdftoppm -r 36 -cropbox -gray -aa no -aaVector no -singlefile '" + pdf + "' '" + base +
-                    "' 2>&1",
+    if (fx::run("pdftoppm -r 36 -cropbox -gray -aa no -aaVector no -singlefile '" + pdf + "' '" +
+                    base + "' 2>&1",
                 &out) != 0)
         return g;
     std::string pgm = fx::read_file(base + ".pgm");
