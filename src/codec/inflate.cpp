@@ -329,5 +329,5 @@ int inflate_decompress(const unsigned char *src, uint64_t src_len, unsigned char
     int r = run_blocks(&s);
     if (r == kFail) return -1;
     *produced = s.outcnt;
-    return r == kCutShort ? -2 : 0;
+    return r == kCutShort ? kInflateCutShort : 0;
 }

@@ -58,7 +58,7 @@ static unsigned char *decode_container(Doc *doc, int64_t ds, int64_t s, int flat
         // Nothing borrows from a failed attempt: give its memory back now.
         // More room does not help a stream that is cut short.
         arena_release_last(&doc->arena);
-        if (r == -2 || c > kMaxCapacity) return nullptr;
+        if (r == kInflateCutShort || c > kMaxCapacity) return nullptr;
         c *= 4;
     }
 }

@@ -150,8 +150,9 @@ uint64_t stage_bound(int kind, uint64_t in_len, uint64_t cap) {
     return b < cap ? b : cap;
 }
 
-// Decodes one stage into dst and undoes its predictor. 0, -1, or -2 for a
-// Flate stream cut short (*produced holds what came before the cut).
+// Decodes one stage into dst and undoes its predictor. 0, -1, or
+// kInflateCutShort for a Flate stream cut short (*produced holds what came
+// before the cut).
 int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, uint64_t in_len,
               unsigned char *dst, uint64_t cap, uint64_t *produced) {
     int early = 1;
@@ -179,7 +180,7 @@ int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, u
             r = inflate_decompress(in, in_len, dst, cap, produced);
             break;
     }
-    if (r != 0 && r != -2) return -1;
+    if (r != 0 && r != kInflateCutShort) return -1;
     if (predictor_undo(dst, produced, &pp) != 0) {
         *produced = 0;
         return -1;
@@ -240,7 +241,7 @@ static const unsigned char *decode(const ObjEntry *e, const unsigned char *data,
             unsigned char *dst = buf->data + buf->len;
             int r = run_stage(b, &st[i], in, in_len, dst, cap, &produced);
             free(scratch);
-            if (r == -2 && partial && produced > 0) r = 0;
+            if (r == kInflateCutShort && partial && produced > 0) r = 0;
             if (r != 0) {
                 buf->data[buf->len] = 0;
                 return nullptr;
@@ -258,7 +259,7 @@ static const unsigned char *decode(const ObjEntry *e, const unsigned char *data,
         }
         int r = run_stage(b, &st[i], in, in_len, dst, scap, &produced);
         free(scratch);
-        if (r == -2 && partial && produced > 0) r = 0;
+        if (r == kInflateCutShort && partial && produced > 0) r = 0;
         if (r != 0) {
             free(dst);
             return nullptr;

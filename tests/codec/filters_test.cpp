@@ -319,7 +319,7 @@ TEST(Filters, DamagedInputStaysInBounds) {
             std::vector<unsigned char> dst(cap ? cap : 1);
             uint64_t produced = 0;
             int r = c.f((const unsigned char *)in.data(), in.size(), dst.data(), cap, &produced);
-            ASSERT_TRUE(r == 0 || r == -1 || (r == -2 && c.f == flate));
+            ASSERT_TRUE(r == 0 || r == -1 || (r == kInflateCutShort && c.f == flate));
             ASSERT_LE(produced, cap);
             PredictorParams pp = pred(round % 2 ? 2 : 10 + round % 6, 1 + round % 4,
                                       round % 5 == 0 ? 16 : 1 << (round % 4), 1 + round % 13);

@@ -129,7 +129,7 @@ TEST(Inflate, TruncationInsideBlocksGivesThePrefixNotInTrailer) {
                    deflate_with(in, 6, Z_FIXED)}) {
         std::string out;
         for (size_t cut = 0; cut < z.size() - 4; cut++) {
-            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), cut < 2 ? -1 : -2)
+            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), cut < 2 ? -1 : kInflateCutShort)
                 << "cut at " << cut;
             ASSERT_EQ(in.compare(0, out.size(), out), 0) << "cut at " << cut;
         }
@@ -167,7 +167,8 @@ TEST(Inflate, HeaderAndLimitChecks) {
     method[0] = (char)0x79;  // method 9
     EXPECT_EQ(run(method, 100, &out), -1);
     EXPECT_EQ(run(good.substr(0, 1), 100, &out), -1);
-    EXPECT_EQ(run(good.substr(0, 2), 100, &out), -2);  // header only: cut before the first bit
+    EXPECT_EQ(run(good.substr(0, 2), 100, &out),
+              kInflateCutShort);  // header only: cut before the first bit
     EXPECT_EQ(out, "");
     EXPECT_EQ(run(std::string(), 100, &out), -1);
 
