@@ -12,25 +12,8 @@
 
 namespace {
 
-struct Converted {
-    int rc = 0;
-    std::string err, path;
-    wu::OutFile f;
-};
-
-Converted convert_keep(const std::string &name, const std::string &pdf) {
-    Converted c;
-    std::string in = fx::write_temp(name + ".pdf", pdf);
-    c.path = fx::temp_dir() + "/" + name + "-out.pdf";
-    c.rc = pdfa_convert_2b(in.c_str(), c.path.c_str());
-    c.err = pdfa_last_error();
-    if (c.rc) {
-        c.f = wu::parse_out(fx::read_file(c.path));
-        EXPECT_EQ(c.f.error, "");
-        EXPECT_EQ(wu::check_refs(c.f), "");
-    }
-    return c;
-}
+using wu::convert_keep;
+using wu::Converted;
 
 // qpdf and pdftoppm accept the file and render every page; the test is
 // skipped when they are missing (the caller checks that afterwards).

@@ -17,23 +17,10 @@ bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
-struct Converted {
-    int rc = 0;
-    std::string err, path;
-    wu::OutFile f;
-};
+using wu::Converted;
 
 Converted convert(const std::string &name, const std::string &pdf) {
-    Converted c;
-    std::string in = fx::write_temp(name + ".pdf", pdf);
-    c.path = fx::temp_dir() + "/" + name + "-out.pdf";
-    c.rc = pdfa_convert_2b(in.c_str(), c.path.c_str());
-    c.err = pdfa_last_error();
-    if (c.rc) {
-        c.f = wu::parse_out(fx::read_file(c.path));
-        EXPECT_EQ(c.f.error, "") << name;
-    }
-    return c;
+    return wu::convert_keep(name, pdf);
 }
 
 // The library loads its own output with the input's page count, and qpdf
