@@ -98,9 +98,15 @@ int text_check(const unsigned char *buf, int64_t from, int64_t to, char *close, 
     Lexer lx;
     lex_init(&lx, buf, from, to, kLexObjects);
     Token t;
+    int cut_in_comment = 0;  // the text ends inside a comment
     for (;;) {
-        int32_t type = lex_next(&lx, &t);
+        int32_t type = lex_next_any(&lx, &t);
         if (type == kTokEnd) break;
+        if (type == kTokComment) {
+            cut_in_comment = t.end == to;
+            continue;
+        }
+        cut_in_comment = 0;
         int ok = 1;
         switch (type) {
             case kTokInt: {
@@ -148,7 +154,12 @@ int text_check(const unsigned char *buf, int64_t from, int64_t to, char *close, 
             return kTextBroken;
         }
     }
-    // Close what is open, innermost first.
+    // Close what is open, innermost first; after a comment that the text
+    // ends in, on a line of its own.
+    if (c.depth > 0 && cut_in_comment && !append(&c, "\n")) {
+        close[0] = 0;
+        return kTextBroken;
+    }
     while (c.depth > 0) {
         int d = c.depth - 1;
         int ok = 1;

@@ -1,7 +1,8 @@
 // libFuzzer harness for the lexer and the value walks on it, over arbitrary
 // bytes in both modes: every token lies inside the range, after the one
 // before it, and makes progress; values, dictionary entries, references
-// and the completeness check stay inside the range too.
+// and the completeness check stay inside the range too, and a text that the
+// check says can be completed is complete with what it gives.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,7 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     dict_get(c, 0, n, "Type", &got);
     char close[32];
     int r = text_check(c, 0, n, close, sizeof close);
-    if (r == kTextClosable && strlen(close) == 0) abort();
+    if (r == kTextClosable) {
+        // What closes a text makes it one complete value.
+        size_t k = strlen(close);
+        if (k == 0) abort();
+        unsigned char *done = (unsigned char *)malloc(size + k);
+        if (size) memcpy(done, c, size);
+        memcpy(done + size, close, k);
+        char again[32];
+        if (text_check(done, 0, n + (int64_t)k, again, sizeof again) != kTextSound) abort();
+        free(done);
+    }
     free(c);
     return 0;
 }

@@ -111,6 +111,7 @@ TEST(WellFormed, SoundClosableAndBroken) {
         {"<< /A <41", kTextClosable, ">>>"},
         {"<< /A", kTextClosable, " null>>"},
         {"[<< /K", kTextClosable, " null>>]"},
+        {"<< /A 1 % cut in a comment", kTextClosable, "\n>>"},
         // Damage that appending cannot mend.
         {"<< /Resources<<<>> >> >>", kTextBroken, ""},
         {"<< /A <zz>>", kTextBroken, ""},
