@@ -181,6 +181,12 @@ static void select_font(Rw *r, const Token *name) {
 // After a name: an unsigned font size (digits with at most one point) and
 // the operator Tf.
 static int is_tf_after(const Lexer *lx) {
+    // Most names (of images, graphics states, colour spaces) are followed by
+    // no number: a look at the next byte settles those.
+    int64_t p = lx->pos;
+    while (p < lx->end && is_pdf_ws(lx->buf[p])) p++;
+    if (p >= lx->end || !(is_digit_c(lx->buf[p]) || lx->buf[p] == '.' || lx->buf[p] == '%'))
+        return 0;
     Lexer ahead = *lx;
     Token size, op;
     int32_t k = lex_next(&ahead, &size);
@@ -188,6 +194,17 @@ static int is_tf_after(const Lexer *lx) {
     unsigned char c = ahead.buf[size.start];
     if (c == '+' || c == '-') return 0;
     return lex_next(&ahead, &op) == kTokKeyword && tok_is_kw(ahead.buf, &op, "Tf");
+}
+
+// The result of a pass: the output, or null when some of it was lost.
+static unsigned char *finish(Rw *r, int64_t *out_len) {
+    free(r->slots);
+    if (r->failed) {
+        free(r->out.data);
+        return nullptr;
+    }
+    *out_len = (int64_t)r->out.len;
+    return r->out.data;
 }
 
 unsigned char *rewrite_content(const unsigned char *content, int64_t len, const FontResList *fonts,
@@ -206,6 +223,18 @@ unsigned char *rewrite_content(const unsigned char *content, int64_t len, const 
     r.infos = infos;
     r.ninfos = infos ? ninfos : 0;
     if (r.fonts) r.slots = (ResSlot *)calloc((size_t)r.fonts->count, sizeof(ResSlot));
+
+    // Without a simple font to select, no text is re-encoded: the content
+    // stays as it is.
+    int any_simple = 0;
+    for (int32_t k = 0; r.fonts && k < r.fonts->count && !any_simple; k++) {
+        const FontInfo *f = res_info(&r, k);
+        any_simple = f && f->kind == kFontSimple;
+    }
+    if (!any_simple) {
+        out_bytes(&r, content, (uint64_t)len);
+        return finish(&r, out_len);
+    }
 
     Lexer lx;
     lex_init(&lx, content, 0, len, kLexContent);
@@ -245,11 +274,5 @@ unsigned char *rewrite_content(const unsigned char *content, int64_t len, const 
         }
     }
     flush(&r, len, len);
-    free(r.slots);
-    if (r.failed) {
-        free(r.out.data);
-        return nullptr;
-    }
-    *out_len = (int64_t)r.out.len;
-    return r.out.data;
+    return finish(&r, out_len);
 }

@@ -91,3 +91,9 @@ struct PageBox {
 // The box /name of the object's own dictionary: an array of four numbers,
 // direct or indirect, that encloses an area. Returns box->valid.
 int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *box);
+// The same for a box value v read in buf (a dictionary entry's value).
+struct Value;
+int page_box_value(const Doc *doc, const unsigned char *buf, const Value *v, PageBox *box);
+// The rotation a /Rotate value v read in buf gives: a number of 0 or more
+// (a real counts by its whole part), else -1.
+int64_t rotate_value(const unsigned char *buf, const Value *v);

@@ -111,23 +111,6 @@ void hex(const unsigned char *b, int64_t p, int64_t end, Token *t) {
     if (!gt) t->err = kErrHexOpen;
 }
 
-// The regular run [p, q): a number or a keyword.
-int32_t classify(const unsigned char *b, int64_t p, int64_t q) {
-    int64_t i = p;
-    if (b[i] == '+' || b[i] == '-') i++;
-    int digits = 0, points = 0;
-    for (; i < q; i++) {
-        if (is_digit_c(b[i]))
-            digits++;
-        else if (b[i] == '.' && points == 0)
-            points++;
-        else
-            return kTokKeyword;
-    }
-    if (!digits) return kTokKeyword;
-    return points ? kTokReal : kTokInt;
-}
-
 int is_kw(const unsigned char *b, int64_t p, int64_t q, const char *kw) {
     size_t n = strlen(kw);
     return (int64_t)n == q - p && memcmp(b + p, kw, n) == 0;
@@ -248,9 +231,25 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
             break;
         }
         default: {
-            int64_t q = p + 1;
-            while (q < end && regular(b[q])) q++;
-            set(t, classify(b, p, q), p, q);
+            // One pass over the run: while it can still be a number, its
+            // digits and points are counted.
+            int64_t q = p + (c == '+' || c == '-');
+            int digits = 0, points = 0, number = 1;
+            for (; q < end && regular(b[q]); q++) {
+                unsigned char x = b[q];
+                if (x >= '0' && x <= '9') {
+                    digits++;
+                } else if (x == '.' && points == 0) {
+                    points++;
+                } else {
+                    number = 0;
+                    break;
+                }
+            }
+            if (!number)
+                while (q < end && regular(b[q])) q++;
+            int32_t type = number && digits ? (points ? kTokReal : kTokInt) : kTokKeyword;
+            set(t, type, p, q);
             if (lx->mode == kLexContent && t->type == kTokKeyword && is_kw(b, p, q, "BI")) {
                 lx->pos = q;
                 inline_image(lx, p, t);

@@ -87,10 +87,11 @@ static int own_resources(const Doc *doc, const ObjEntry *cur, ResText *out, int6
     const unsigned char *b;
     int64_t from, to;
     if (!entry_dict_range(doc->data, doc->len, cur, &b, &from, &to)) return 0;
-    Value v, r;
+    static const char *const kKeys[] = {"Resources", "Parent"};
+    Value v[2], r;
     Span s;
-    if (dict_get(b, from, to, "Resources", &v) && resolve_value(doc, b, &v, &s, &r) &&
-        r.type == kTokDictOpen && !r.err) {
+    uint32_t found = dict_get_keys(b, from, to, kKeys, 2, v);
+    if ((found & 1) && resolve_value(doc, b, &v[0], &s, &r) && r.type == kTokDictOpen && !r.err) {
         // A dictionary that does not read as one complete value would be
         // copied into the output as damaged as it is: the page has none.
         char close[8];
@@ -100,7 +101,7 @@ static int own_resources(const Doc *doc, const ObjEntry *cur, ResText *out, int6
             return 1;
         }
     }
-    if (dict_get(b, from, to, "Parent", &v) && v.type == kValRef && v.num > 0) *parent = v.num;
+    if ((found & 2) && v[1].type == kValRef && v[1].num > 0) *parent = v[1].num;
     return 0;
 }
 

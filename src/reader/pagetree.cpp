@@ -18,9 +18,7 @@
 
 int64_t norm_rotate(int64_t r) { return (r % 360 + 360) % 360; }
 
-// The rotation a /Rotate value gives: a number of 0 or more (a real counts
-// by its whole part), else -1.
-static int64_t rotate_of(const unsigned char *b, const Value *v) {
+int64_t rotate_value(const unsigned char *b, const Value *v) {
     if (v->type != kTokInt && v->type != kTokReal) return -1;
     Lexer lx;
     Token t;
@@ -36,12 +34,10 @@ int64_t obj_rotate_own(const unsigned char *data, int64_t len, const ObjEntry *e
     Value v;
     if (!entry_dict_range(data, len, e, &b, &from, &to) || !dict_get(b, from, to, "Rotate", &v))
         return -1;
-    return rotate_of(b, &v);
+    return rotate_value(b, &v);
 }
 
-// The box of a value (reference followed) read in buf: an array of four
-// numbers. Returns box->valid.
-static int box_of(const Doc *doc, const unsigned char *buf, const Value *val, PageBox *box) {
+int page_box_value(const Doc *doc, const unsigned char *buf, const Value *val, PageBox *box) {
     box->valid = 0;
     Span s;
     Value v;
@@ -74,7 +70,7 @@ int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *b
     if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to) ||
         !dict_get(b, from, to, name, &v))
         return 0;
-    return box_of(doc, b, &v, box);
+    return page_box_value(doc, b, &v, box);
 }
 
 // The entries of a page-tree object that the walk reads, in one pass over
@@ -98,7 +94,7 @@ static void node_entries(const Doc *doc, const ObjEntry *e, NodeEntries *n) {
 
 static int node_box(const Doc *doc, const NodeEntries *n, int key, PageBox *box) {
     box->valid = 0;
-    return (n->found >> key & 1) && box_of(doc, n->buf, &n->v[key], box);
+    return (n->found >> key & 1) && page_box_value(doc, n->buf, &n->v[key], box);
 }
 
 static int node_type(const NodeEntries *n) {
@@ -190,7 +186,7 @@ static int enter_node(const Doc *doc, const ObjEntry *e, const NodeEntries *np, 
     f->kids = kids;
     f->nkids = count;
     f->next = 0;
-    int64_t own = n.found >> kRotate & 1 ? rotate_of(n.buf, &n.v[kRotate]) : -1;
+    int64_t own = n.found >> kRotate & 1 ? rotate_value(n.buf, &n.v[kRotate]) : -1;
     f->rot = own >= 0 ? own : rot_in;
     if (!node_box(doc, &n, kCropBox, &f->crop)) {
         if (up) f->crop = up->crop;

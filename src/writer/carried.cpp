@@ -119,9 +119,13 @@ int edited_stream_dict(const Doc *doc, const ObjEntry *e, int64_t want, int stri
 // Keeps the text when it reads as one complete value (completing it when
 // it is cut short), else makes it null. A stream whose dictionary cannot be
 // read is written as null too: its data means nothing without it.
-static void check_text(CarriedText *ct) {
+static void check_text(CarriedText *ct, int check) {
+    ct->check = kTextSound;
     if (!ct->t) return;
-    if (text_check(ct->t, 0, ct->len, ct->close, sizeof ct->close) == kTextBroken) {
+    if (check == kCheckText || check == kTextClosable)
+        check = text_check(ct->t, 0, ct->len, ct->close, sizeof ct->close);
+    ct->check = check;
+    if (check == kTextBroken) {
         ct->t = nullptr;
         ct->len = 0;
         ct->close[0] = 0;
@@ -129,7 +133,7 @@ static void check_text(CarriedText *ct) {
     }
 }
 
-int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct) {
+int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct, int check) {
     memset(ct, 0, sizeof *ct);
     Span s;
     if (e->in_objstm) {
@@ -145,7 +149,7 @@ int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct) {
             ct->t = doc->data + e->dict_start;
             ct->len = e->stream_kw - e->dict_start;
         }
-        check_text(ct);
+        check_text(ct, check);
         return 0;
     } else {
         ct->kind = kTextPlain;
@@ -153,6 +157,6 @@ int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct) {
     if (!obj_value_span(doc, e, &s)) return 0;
     ct->t = s.buf + s.from;
     ct->len = s.to - s.from;
-    check_text(ct);
+    check_text(ct, check);
     return 0;
 }

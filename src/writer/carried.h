@@ -16,12 +16,18 @@ struct CarriedText {
     int64_t len;
     unsigned char *owned;  // a stream dictionary with its /Length corrected
     char close[64];        // appended to complete a text that is cut short
+    int check;             // what the completeness check found (kTextSound ...)
 };
+
+// For carried_text: check the text (it is known otherwise).
+const int kCheckText = 2;
 
 int64_t stream_data_len(const ObjEntry *e);
 
-// 0, or -1 when memory runs out. The caller frees ct->owned.
-int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct);
+// 0, or -1 when memory runs out. The caller frees ct->owned. check is
+// kCheckText, or what an earlier check of the same text found (a text that
+// was sound or broken is then not checked again).
+int carried_text(const Doc *doc, const ObjEntry *e, CarriedText *ct, int check);
 
 enum { kDictSame = 0, kDictNew = 1, kDictOom = -1, kDictUnreadable = -2 };
 

@@ -30,6 +30,7 @@ struct CarryPlan {
     int64_t ncollected, cap_collected;
     int64_t *carried_old;  // objects written, in output order (ascending new number)
     int64_t *carried_new;
+    signed char *carried_check;  // each one's text: kTextSound, kTextClosable or kTextBroken
     int64_t ncarried, cap_carried;
     int64_t null_num;  // free number that references to nothing read as; 0 if unused
     int64_t size;      // /Size of the output

@@ -27,6 +27,7 @@
 #include "base/mem.h"
 #include "reader/value.h"
 #include "writer/carry.h"
+#include "reader/wellformed.h"
 #include "writer/carried.h"
 
 // ---------------------------------------------------------------------------
@@ -144,10 +145,17 @@ static void push_carried(CarryPlan *p, int64_t old_num, int64_t new_num) {
             return;
         }
         p->carried_new = b;
+        signed char *c = (signed char *)realloc(p->carried_check, (size_t)ncap);
+        if (!c) {
+            p->oom = 1;
+            return;
+        }
+        p->carried_check = c;
         p->cap_carried = ncap;
     }
     p->carried_old[p->ncarried] = old_num;
     p->carried_new[p->ncarried] = new_num;
+    p->carried_check[p->ncarried] = kTextSound;
     p->ncarried++;
 }
 
@@ -226,10 +234,12 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C) {
     for (int64_t i = 0; i < p->ncarried && !p->oom; i++) {
         const ObjEntry *e = doc_find(doc, p->carried_old[i]);
         CarriedText ct;
-        if (carried_text(doc, e, &ct) < 0) {
+        if (carried_text(doc, e, &ct, kCheckText) < 0) {
             p->oom = 1;
             break;
         }
+        // Writing reads the text again; what the check found is kept.
+        p->carried_check[i] = (signed char)ct.check;
         Lexer lx;
         lex_init(&lx, ct.t, 0, ct.t ? ct.len : 0, kLexObjects);
         int64_t n, start, end;
@@ -270,6 +280,7 @@ void carry_free(CarryPlan *p) {
     free(p->collected);
     free(p->carried_old);
     free(p->carried_new);
+    free(p->carried_check);
     free(p->seen);
     free(p->big);
     memset(p, 0, sizeof *p);

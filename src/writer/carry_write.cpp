@@ -31,7 +31,7 @@ void carry_write(Out *o, const CarryPlan *p) {
         }
         const ObjEntry *e = doc_find(doc, p->carried_old[i]);
         CarriedText ct;
-        if (carried_text(doc, e, &ct) < 0) {
+        if (carried_text(doc, e, &ct, p->carried_check[i]) < 0) {
             o->failed = 1;
             return;
         }

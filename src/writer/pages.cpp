@@ -94,17 +94,37 @@ static int direct_stream(const Doc *doc, const unsigned char *t, int64_t v, int6
     return 0;
 }
 
-int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
-                 const unsigned char **out, int64_t *out_len) {
-    const unsigned char *t;
-    int64_t from, to;
-    if (!entry_dict_range(doc->data, doc->len, page, &t, &from, &to)) return cannot_read(page_no);
-    Value v;
-    if (!dict_get(t, from, to, "Contents", &v)) {
+// The entries of a page dictionary that writing the page reads, in one walk
+// of the dictionary.
+enum { kPgContents, kPgRotate, kPgTrimBox, kPgBleedBox, kPgArtBox, kPgKeys };
+static const char *const kPageKeys[kPgKeys] = {"Contents", "Rotate", "TrimBox", "BleedBox",
+                                               "ArtBox"};
+
+struct PageEntries {
+    int has_dict;
+    const unsigned char *buf;
+    int64_t to;  // end of the page's dictionary range
+    uint32_t found;
+    Value v[kPgKeys];
+};
+
+static void page_entries(const Doc *doc, const ObjEntry *page, PageEntries *pe) {
+    int64_t from;
+    pe->found = 0;
+    pe->has_dict = entry_dict_range(doc->data, doc->len, page, &pe->buf, &from, &pe->to);
+    if (pe->has_dict) pe->found = dict_get_keys(pe->buf, from, pe->to, kPageKeys, kPgKeys, pe->v);
+}
+
+static int content_of(const Doc *doc, const PageEntries *pe, int64_t page_no, Buf *scratch,
+                      Buf *joined, const unsigned char **out, int64_t *out_len) {
+    if (!pe->has_dict) return cannot_read(page_no);
+    if (!(pe->found >> kPgContents & 1)) {
         *out = (const unsigned char *)"";
         *out_len = 0;
         return 0;
     }
+    const unsigned char *t = pe->buf;
+    const Value &v = pe->v[kPgContents];
     scratch->len = 0;
     joined->len = 0;
     if (scratch->data) scratch->data[0] = 0;
@@ -131,8 +151,16 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
     }
     if (v.type == kTokArrayOpen)
         return array_content(doc, t, v.start, v.end, page_no, scratch, joined, out, out_len);
-    if (v.type == kTokDictOpen) return direct_stream(doc, t, v.start, to, page_no, out, out_len);
+    if (v.type == kTokDictOpen)
+        return direct_stream(doc, t, v.start, pe->to, page_no, out, out_len);
     return cannot_read(page_no);
+}
+
+int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
+                 const unsigned char **out, int64_t *out_len) {
+    PageEntries pe;
+    page_entries(doc, page, &pe);
+    return content_of(doc, &pe, page_no, scratch, joined, out, out_len);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,14 +216,14 @@ static void place(const Geometry *g, double x, double y, double *ox, double *oy)
 // inherited), moved and turned with the content and clipped to the new
 // page, as dictionary entries; a box that leaves no area on the new page is
 // dropped.
-static void extra_boxes(const Doc *doc, const ObjEntry *page, const Geometry *g, char *out,
+static void extra_boxes(const Doc *doc, const PageEntries *pe, const Geometry *g, char *out,
                         size_t cap) {
-    static const char *const kNames[] = {"TrimBox", "BleedBox", "ArtBox"};
     size_t used = 0;
     out[0] = 0;
-    for (const char *name : kNames) {
+    for (int key = kPgTrimBox; key <= kPgArtBox; key++) {
+        const char *name = kPageKeys[key];
         PageBox b;
-        if (!page_box_own(doc, page, name, &b)) continue;
+        if (!(pe->found >> key & 1) || !page_box_value(doc, pe->buf, &pe->v[key], &b)) continue;
         double x0, y0, x1, y1;
         place(g, b.llx, b.lly, &x0, &y0);
         place(g, b.urx, b.ury, &x1, &y1);
@@ -230,14 +258,16 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
         return -1;
     }
 
-    int64_t rot = obj_rotate_own(doc->data, doc->len, e);
+    PageEntries pe;
+    page_entries(doc, e, &pe);
+    int64_t rot = pe.found >> kPgRotate & 1 ? rotate_value(pe.buf, &pe.v[kPgRotate]) : -1;
     if (rot < 0) rot = pi->rotate;
     rot = ((rot % 360) + 360) % 360;
     if (rot != 90 && rot != 180 && rot != 270) rot = 0;
 
     const unsigned char *content;
     int64_t clen;
-    if (page_content(doc, e, page_no, scratch, joined, &content, &clen) < 0) return -1;
+    if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen) < 0) return -1;
     int64_t nlen = 0;
     unsigned char *rewritten =
         rewrite_content(content, clen, fonts, plan->infos, plan->ninfos, &nlen);
@@ -266,7 +296,7 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     else if (rot == 270)
         snprintf(matrix, sizeof matrix, " /Matrix [0 1 -1 0 %s 0]", D);
     char boxes[3 * 300] = "";
-    extra_boxes(doc, e, &g, boxes, sizeof boxes);
+    extra_boxes(doc, &pe, &g, boxes, sizeof boxes);
 
     int64_t pg = 3 * (int64_t)i + 3;
     out_begin_obj(o, pg);
