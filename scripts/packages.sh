@@ -1,8 +1,9 @@
 # Sourced by the project's scripts: installs the Debian packages that the
 # build, the tests and the demo need, when they are missing.
 
-# Build: compiler, CMake, the font that is compiled in, and python3 with the
-# packages whose files the glyph name, encoding, metric and decomposition
+# Build: compilers (g++, and clang++ with its sanitizer and libFuzzer runtimes
+# for the second build), CMake, the font that is compiled in, and python3 with
+# the packages whose files the glyph name, encoding, metric and decomposition
 # tables are generated from (aglfn, fonts-urw-base35, texlive-base for the TeX
 # glyph names, libjs-pdf for the CFF strings and the WinAnsi, MacRoman and
 # MacExpert glyph names, unicode-data). Tests: GoogleTest, zlib (the reference
@@ -15,8 +16,8 @@
 # (python3-distributed), venv, pip, setuptools and wheel to install it as a
 # user would. Installation: pkg-config for the consumer program, dpkg-dev
 # (dpkg-shlibdeps) for cpack's Debian package, man-db to read the man page.
-PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation python3 aglfn fonts-urw-base35 texlive-base
-  libjs-pdf unicode-data)
+PDFA_BUILD_PACKAGES=(cmake g++ clang libclang-rt-dev make fonts-liberation python3 aglfn
+  fonts-urw-base35 texlive-base libjs-pdf unicode-data)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
   librsvg2-bin liblcms2-utils libreoffice-writer-nogui libreoffice-impress-nogui fonts-dejavu-core

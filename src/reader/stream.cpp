@@ -18,6 +18,7 @@
 #include "codec/filters.h"
 #include "codec/inflate.h"
 #include "reader/scan.h"
+#include "reader/value.h"
 
 namespace {
 
@@ -74,98 +75,71 @@ int filter_kind(const unsigned char *b, int64_t pos, int64_t to, int64_t *end) {
     return kOther;
 }
 
-int is_null_at(const unsigned char *b, int64_t pos, int64_t to) {
-    return pos + 4 <= to && memcmp(b + pos, "null", 4) == 0 &&
-        (pos + 4 == to || !is_alnum_c(b[pos + 4]));
-}
-
 // Reads the /Filter chain. Returns the number of stages (0 for none or null),
 // -1 when the value is not a name or an array of names (an indirect
 // reference, say), -2 when the chain is longer than the reader handles.
 int read_filters(const unsigned char *b, int64_t from, int64_t to, Stage *st) {
     int64_t f = find_name_top(b, to, from, to, "Filter");
     if (f < 0) return -1;
-    int64_t v = skip_ws(b, f + 7, to);
-    if (v >= to) return -1;
-    if (b[v] == '/') {
-        int64_t end;
-        st[0].kind = filter_kind(b, v, to, &end);
+    Lexer lx;
+    lex_init(&lx, b, f + 7, to, kLexObjects);
+    Token t;
+    int64_t end;
+    int32_t type = lex_next(&lx, &t);
+    if (type == kTokName) {
+        st[0].kind = filter_kind(b, t.start, t.end, &end);
         return 1;
     }
-    if (is_null_at(b, v, to)) return 0;
-    if (b[v] != '[') return -1;
+    if (tok_is_kw(b, &t, "null")) return 0;
+    if (type != kTokArrayOpen) return -1;
     int n = 0;
-    for (int64_t i = skip_ws(b, v + 1, to); i < to && b[i] != ']'; i = skip_ws(b, i, to)) {
-        if (b[i] != '/') return -1;
+    while (lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose) {
+        if (t.type != kTokName) return -1;
         if (n == kMaxStages) return -2;
-        int64_t end;
-        st[n++].kind = filter_kind(b, i, to, &end);
-        i = end;
+        st[n++].kind = filter_kind(b, t.start, t.end, &end);
     }
     return n;
 }
 
 // Reads /DecodeParms into the stages. A dictionary where an array is
 // expected applies to every filter. Parameters given by indirect reference
-// cannot be read here and count as absent.
+// cannot be read here and count as absent, as do null and anything else
+// that is no dictionary.
 void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int n) {
     for (int i = 0; i < n; i++) st[i].has_parms = 0;
-    int64_t p = find_name_top(b, to, from, to, "DecodeParms");
-    if (p < 0) return;
-    int64_t v = skip_ws(b, p + 12, to);
-    if (v + 1 >= to) return;
-    if (b[v] == '<' && b[v + 1] == '<') {
-        int64_t e = dict_extent(b, to, v);
-        if (e < 0) e = to;
+    Value v;
+    if (!dict_get(b, from, to, "DecodeParms", &v)) return;
+    if (v.type == kTokDictOpen) {
         for (int i = 0; i < n; i++) {
             st[i].has_parms = 1;
-            st[i].parms_from = v;
-            st[i].parms_to = e;
+            st[i].parms_from = v.start;
+            st[i].parms_to = v.end;
         }
         return;
     }
-    if (b[v] != '[') return;
-    int k = 0;
-    int64_t i = skip_ws(b, v + 1, to);
-    while (i < to && b[i] != ']' && k < n) {
-        if (b[i] == '<' && i + 1 < to && b[i + 1] == '<') {
-            int64_t e = dict_extent(b, to, i);
-            if (e < 0) e = to;
-            st[k].has_parms = 1;
-            st[k].parms_from = i;
-            st[k].parms_to = e;
-            i = e;
-        } else if (is_digit_c(b[i])) {
-            // "N G R": an indirect dictionary, skipped as one element.
-            int64_t q = i;
-            parse_int_at(b, to, &q);
-            int64_t r = skip_ws(b, q, to);
-            if (r < to && is_digit_c(b[r])) {
-                parse_int_at(b, to, &r);
-                r = skip_ws(b, r, to);
-                if (r < to && b[r] == 'R') q = r + 1;
-            }
-            i = q;
-        } else if (b[i] == '<') {  // a hex string: no parameters
-            while (i < to && b[i] != '>') i++;
-            if (i < to) i++;
-        } else {
-            // null, a name, or anything else that is no dictionary: one token
-            i++;
-            while (i < to && is_pdf_regular(b[i])) i++;
-        }
-        k++;
-        i = skip_ws(b, i, to);
+    if (v.type != kTokArrayOpen) return;
+    Lexer lx;
+    lex_init(&lx, b, v.start + 1, v.end, kLexObjects);
+    Value e;
+    for (int k = 0; k < n && value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose; k++) {
+        if (e.type != kTokDictOpen) continue;
+        st[k].has_parms = 1;
+        st[k].parms_from = e.start;
+        st[k].parms_to = e.end;
     }
 }
 
-// The first integer after /key inside [from, to), or dflt.
+// The integer value of /key in the parameter dictionary [from, to), or dflt
+// (also for a negative one).
 int64_t parm_int(const unsigned char *b, int64_t from, int64_t to, const char *key, int64_t dflt) {
-    int64_t k = find_name(b, to, from, to, key);
-    if (k < 0) return dflt;
-    int64_t pos = k + 1 + (int64_t)strlen(key);
-    int64_t v = parse_int_at(b, to, &pos);
-    return v < 0 ? dflt : v;
+    Value v;
+    if (!dict_get(b, from, to, key, &v) || (v.type != kTokInt && v.type != kTokReal)) return dflt;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, b, v.start, v.end, kLexObjects);
+    lex_next(&lx, &t);
+    double x = tok_real(b, &t);
+    return x < 0 || x > 1e15 ? dflt : (int64_t)x;
 }
 
 uint64_t stage_bound(int kind, uint64_t in_len, uint64_t cap) {
@@ -176,7 +150,9 @@ uint64_t stage_bound(int kind, uint64_t in_len, uint64_t cap) {
     return b < cap ? b : cap;
 }
 
-// Decodes one stage into dst and undoes its predictor. 0 or -1.
+// Decodes one stage into dst and undoes its predictor. 0, -1, or
+// kInflateCutShort for a Flate stream cut short (*produced holds what came
+// before the cut).
 int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, uint64_t in_len,
               unsigned char *dst, uint64_t cap, uint64_t *produced) {
     int early = 1;
@@ -204,18 +180,18 @@ int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, u
             r = inflate_decompress(in, in_len, dst, cap, produced);
             break;
     }
-    if (r != 0) return -1;
+    if (r != 0 && r != kInflateCutShort) return -1;
     if (predictor_undo(dst, produced, &pp) != 0) {
         *produced = 0;
         return -1;
     }
-    return 0;
+    return r;
 }
 
 }  // namespace
 
-const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data, int64_t len,
-                                    Buf *buf, int64_t *out_len) {
+static const unsigned char *decode(const ObjEntry *e, const unsigned char *data, int64_t len,
+                                   Buf *buf, int64_t *out_len, int partial) {
     if (!e->has_stream || e->in_objstm) return nullptr;
     int64_t n = e->data_end - e->data_start;
     if (n <= 0) {
@@ -265,6 +241,7 @@ const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data
             unsigned char *dst = buf->data + buf->len;
             int r = run_stage(b, &st[i], in, in_len, dst, cap, &produced);
             free(scratch);
+            if (r == kInflateCutShort && partial && produced > 0) r = 0;
             if (r != 0) {
                 buf->data[buf->len] = 0;
                 return nullptr;
@@ -282,6 +259,7 @@ const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data
         }
         int r = run_stage(b, &st[i], in, in_len, dst, scap, &produced);
         free(scratch);
+        if (r == kInflateCutShort && partial && produced > 0) r = 0;
         if (r != 0) {
             free(dst);
             return nullptr;
@@ -292,4 +270,14 @@ const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data
     }
     free(scratch);
     return nullptr;  // not reached: the last stage returns
+}
+
+const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data, int64_t len,
+                                    Buf *buf, int64_t *out_len) {
+    return decode(e, data, len, buf, out_len, 0);
+}
+
+const unsigned char *decoded_stream_partial(const ObjEntry *e, const unsigned char *data,
+                                            int64_t len, Buf *buf, int64_t *out_len) {
+    return decode(e, data, len, buf, out_len, 1);
 }

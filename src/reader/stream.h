@@ -10,3 +10,8 @@
 // *out_len is written only when the result is not null.
 const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data, int64_t len,
                                     Buf *buf, int64_t *out_len);
+// The same, except that a Flate stream cut short gives the bytes decoded
+// before the cut (when there are any): page content keeps the text and
+// drawings that a damaged stream still holds.
+const unsigned char *decoded_stream_partial(const ObjEntry *e, const unsigned char *data,
+                                            int64_t len, Buf *buf, int64_t *out_len);

@@ -43,7 +43,9 @@ TEST(Cli, ExitStatusAndMessages) {
         EXPECT_EQ(cli(r.args, &out, &err), r.rc) << r.args;
         EXPECT_EQ(out.substr(0, r.out_prefix.size()), r.out_prefix) << r.args;
         EXPECT_EQ(err.substr(0, r.err.size()), r.err) << r.args;
-        if (r.err.empty()) EXPECT_EQ(err, "") << r.args;
+        if (r.err.empty()) {
+            EXPECT_EQ(err, "") << r.args;
+        }
     }
 }
 

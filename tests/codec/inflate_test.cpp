@@ -30,8 +30,10 @@ int run(const std::string &src, uint64_t cap, std::string *out) {
     uint64_t produced = 12345;
     int r = inflate_decompress((const unsigned char *)src.data(), src.size(), dst.data(), cap,
                                &produced);
-    if (r != 0) EXPECT_EQ(produced, 0u);
-    out->assign((const char *)dst.data(), r == 0 ? produced : 0);
+    if (r == -1) {
+        EXPECT_EQ(produced, 0u);
+    }
+    out->assign((const char *)dst.data(), r == -1 ? 0 : produced);
     return r;
 }
 
@@ -90,8 +92,9 @@ TEST(Inflate, MatchesZlibForEveryBlockKind) {
         for (const auto &in : inputs) {
             SCOPED_TRACE(std::string(c.name) + "/" + in.first);
             std::string z = deflate_with(in.second, c.level, c.strategy);
-            if (c.block_type >= 0 && in.second.size() > 1000 && std::string(in.first) == "text")
+            if (c.block_type >= 0 && in.second.size() > 1000 && std::string(in.first) == "text") {
                 EXPECT_EQ(first_block_type(z), c.block_type);
+            }
             std::string out;
             ASSERT_EQ(run(z, in.second.size(), &out), 0);  // exactly the right capacity
             EXPECT_EQ(out, in.second);
@@ -116,16 +119,22 @@ TEST(Inflate, FixedTablesAreReusedUnchanged) {
     }
 }
 
-// Every cut inside the deflate data fails; cuts in the Adler-32 trailer (or a
-// damaged trailer) do not matter, since the trailer is never read.
-TEST(Inflate, TruncationFailsInsideBlocksOnlyNotInTrailer) {
+// A cut inside the deflate data is reported as such, with the bytes decoded
+// before it (a prefix of the whole); a cut in the header fails; cuts in the
+// Adler-32 trailer (or a damaged trailer) do not matter, since the trailer is
+// never read.
+TEST(Inflate, TruncationInsideBlocksGivesThePrefixNotInTrailer) {
     std::string in = text_data(3000) + noise_data(500) + text_data(3000);
     for (auto z : {deflate_with(in, 6, Z_DEFAULT_STRATEGY), deflate_with(in, 0, Z_DEFAULT_STRATEGY),
                    deflate_with(in, 6, Z_FIXED)}) {
         std::string out;
         for (size_t cut = 0; cut < z.size() - 4; cut++) {
-            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), -1) << "cut at " << cut;
+            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), cut < 2 ? -1 : kInflateCutShort)
+                << "cut at " << cut;
+            ASSERT_EQ(in.compare(0, out.size(), out), 0) << "cut at " << cut;
         }
+        run(z.substr(0, z.size() - 5), in.size(), &out);
+        EXPECT_GT(out.size(), in.size() / 2);
         for (size_t cut = z.size() - 4; cut <= z.size(); cut++) {
             ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), 0) << "cut at " << cut;
             EXPECT_EQ(out, in);
@@ -158,7 +167,9 @@ TEST(Inflate, HeaderAndLimitChecks) {
     method[0] = (char)0x79;  // method 9
     EXPECT_EQ(run(method, 100, &out), -1);
     EXPECT_EQ(run(good.substr(0, 1), 100, &out), -1);
-    EXPECT_EQ(run(good.substr(0, 2), 100, &out), -1);  // header only: no first bit
+    EXPECT_EQ(run(good.substr(0, 2), 100, &out),
+              kInflateCutShort);  // header only: cut before the first bit
+    EXPECT_EQ(out, "");
     EXPECT_EQ(run(std::string(), 100, &out), -1);
 
     // Capacity limit of 1 GiB, checked before anything is read: the decoder

@@ -339,8 +339,9 @@ TEST(DecodedStream, MalformedDictionariesAreSafe) {
     BufGuard g;
     for (size_t i = 0; i < streams.size(); i++) {
         Result r = get(f, i, &g.b);
-        if (r.p && r.p != (const unsigned char *)f.bytes.data() + f.entries[i].data_start)
+        if (r.p && r.p != (const unsigned char *)f.bytes.data() + f.entries[i].data_start) {
             ASSERT_EQ(r.p[r.len], 0) << streams[i].first;
+        }
     }
 }
 
