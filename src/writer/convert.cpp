@@ -133,7 +133,8 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         for (int32_t k = 0; k < s.fonts[i].count; k++)
             carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
     }
-    if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
+    PageFonts pf = {s.res, s.fonts, s.npages};
+    if (carry_plan(&s.plan, F, C, &pf) != 0) return fail_oom(&s);
     int64_t S = s.plan.size;
 
     if (out_init(&s.out, S) != 0) return fail_oom(&s);
@@ -158,9 +159,10 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         }
         if (o->failed) break;
     }
-    // Forms re-encode their text before the font objects are written: the
-    // widths and the ToUnicode map list the glyphs the forms show as well.
-    if (!o->failed) carry_rewrite_forms(&s.plan, F);
+    // Forms, patterns and glyph procedures re-encode their text before the
+    // font objects are written: the widths and the ToUnicode map list the
+    // glyphs they show as well.
+    if (!o->failed) carry_rewrite_forms(&s.plan);
     if (!o->failed && write_font_objects(o, F) != 0) {
         conv_free(&s);
         return 0;

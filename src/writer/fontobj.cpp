@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "data/embedded.h"
 #include "font/fontinfo.h"
+#include "font/showable.h"
 #include "font/ttf.h"
 #include "writer/docobjs.h"
 
@@ -36,24 +37,17 @@ static void font_name(char dst[160]) {
     dst[n] = 0;
 }
 
-// Width in the glyph space of 1000 units per em; 500 when the advance cannot be read.
-static int64_t glyph_width(uint32_t g, int64_t upm) {
-    int a = ttf_advance(g_font_liberation_sans, g_font_liberation_sans_len, (uint16_t)g);
-    if (a <= 0 || upm <= 0) return 500;
-    return (int64_t)a * 1000 / upm;
-}
-
 // The /W array as runs "first last width": a used glyph joins the open run
 // only when it is the run's next glyph and as wide; a range written also
 // covers the unused glyphs between a run and the next used glyph, which no
 // text shows.
-static void write_width_runs(Out *o, int64_t upm) {
+static void write_width_runs(Out *o) {
     int open = 0;
     uint32_t s = 0, last = 0;
     int64_t w = 0;
     for (uint32_t j = 0; j < 65536; j++) {
         if (!glyph_used(j)) continue;
-        int64_t wj = glyph_width(j, upm);
+        int64_t wj = embedded_width(j);
         if (open && j == s + 1 && wj == w) {
             last = j;
             continue;
@@ -88,8 +82,21 @@ static void text_fmt(Buf *b, int *lost, const char *fmt, ...) {
     text_str(b, lost, tmp);
 }
 
+// The character of a used glyph as UTF-16BE hex digits: a surrogate pair
+// above the BMP; a glyph with no character recorded stands for its own
+// index, as it always has.
+static void utf16_hex(uint32_t u, char out[12]) {
+    if (u >= 0x10000 && u <= 0x10FFFF) {
+        uint32_t v = u - 0x10000;
+        snprintf(out, 12, "%04X%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+    } else {
+        snprintf(out, 12, "%04X", u & 0xFFFFu);
+    }
+}
+
 // ToUnicode CMap: one bfchar entry per used glyph, mapping the two-byte code
-// (the glyph index under Identity-H) to the first character recorded for it.
+// (the glyph index under Identity-H) to the first character recorded for
+// it, in sections of at most 100 entries (the CMap format's limit).
 static void cmap_text(Buf *b, int *lost) {
     uint32_t count = 0;
     for (uint32_t i = 0; i < 8192; i++) count += (uint32_t)__builtin_popcount(g_tu_used[i]);
@@ -101,15 +108,19 @@ static void cmap_text(Buf *b, int *lost) {
              "/CMapName /Adobe-Identity-UCS def\n"
              "/CMapType 2 def\n"
              "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
-    if (count > 0) {
-        text_fmt(b, lost, "%u beginbfchar\n", count);
-        for (uint32_t g = 0; g < 65536; g++) {
-            if (!glyph_used(g)) continue;
-            uint32_t u = g_tu_uni[g];
-            if (u == 0) u = g;
-            text_fmt(b, lost, "<%04X> <%04X>\n", g, u & 0xFFFFu);
+    uint32_t left = count, in_section = 0;
+    for (uint32_t g = 0; g < 65536 && left > 0; g++) {
+        if (!glyph_used(g)) continue;
+        if (in_section == 0) text_fmt(b, lost, "%u beginbfchar\n", left < 100 ? left : 100);
+        uint32_t u = g_tu_uni[g];
+        char hex[12];
+        utf16_hex(u == 0 ? g : u, hex);
+        text_fmt(b, lost, "<%04X> <%s>\n", g, hex);
+        left--;
+        if (++in_section == 100 || left == 0) {
+            text_str(b, lost, "endbfchar\n");
+            in_section = 0;
         }
-        text_str(b, lost, "endbfchar\n");
     }
     text_str(b, lost,
              "endcmap\n"
@@ -134,7 +145,6 @@ int write_font_objects(Out *o, int64_t F) {
 
     char name[160];
     font_name(name);
-    int64_t upm = g_ttf_ready ? (int64_t)g_ttf_upm : 1000;
 
     out_begin_obj(o, F);
     out_fmt(o,
@@ -153,7 +163,7 @@ int write_font_objects(Out *o, int64_t F) {
             name, (long)(F + 4));
     if (any_used) {
         out_str(o, "/W [");
-        write_width_runs(o, upm);
+        write_width_runs(o);
         out_str(o, "] ");
     } else {
         out_str(o, " ");

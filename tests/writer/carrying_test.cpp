@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using wu::convert_keep;
 using wu::Converted;
 
@@ -113,8 +115,9 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     const wu::OutFile &f = c.f;
     // N = 2: F = 9, C = 20. Collected: 5 (font -> F, slot 20 free), 30 -> 21,
     // 40 -> 22, 6 -> 23, 8 -> 24, 50 -> 25, 60 -> 26. Then discovered in
-    // order: 31 -> 27, 41 -> 28, 7 -> 29, 10 -> 30, 11 -> 31, 42 -> 32, 12 -> 33.
-    EXPECT_EQ(f.size, 34);
+    // order: 31 -> 27, 41 -> 28, 7 -> 29, 10 -> 30, 42 -> 31; the form's own
+    // Courier 11 is redirected too, so its descriptor 12 is not carried.
+    EXPECT_EQ(f.size, 32);
     EXPECT_LT(f.offsets[20], 0);
     EXPECT_TRUE(has(wu::dict(f, 4),
                     "/Font << /F1 9 0 R /T3 21 0 R /C0 22 0 R >> /XObject << /Im1 23 0 R "
@@ -126,20 +129,21 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     EXPECT_TRUE(
         has(wu::dict(f, 22),
             "/Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts [28 0 R]"));
-    EXPECT_TRUE(has(wu::dict(f, 28), "/FontDescriptor 32 0 R"));
-    EXPECT_TRUE(has(wu::dict(f, 32), "/Type /FontDescriptor /FontName /Dummy"));
+    EXPECT_TRUE(has(wu::dict(f, 28), "/FontDescriptor 31 0 R"));
+    EXPECT_TRUE(has(wu::dict(f, 31), "/Type /FontDescriptor /FontName /Dummy"));
     // The image keeps its compressed bytes; soft mask and length follow it.
     EXPECT_TRUE(has(wu::dict(f, 23), "/Filter /FlateDecode /SMask 29 0 R /Length 30 0 R"));
     EXPECT_EQ(fx::zlib_uncompress(wu::data(f, 23)),
               std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
     EXPECT_TRUE(has(wu::dict(f, 29), "/ColorSpace /DeviceGray"));
     EXPECT_EQ(wu::dict(f, 30), std::to_string(wu::data(f, 23).size()) + "\nendobj\n");
-    // The form keeps its own font (its content is copied unchanged); the
-    // font the pages name is redirected everywhere.
-    EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 31 0 R /F1 9 0 R >> >>"));
-    EXPECT_EQ(wu::data(f, 24), "BT /FF 10 Tf 10 100 Td (form) Tj ET");
-    EXPECT_TRUE(has(wu::dict(f, 31),
-                    "/BaseFont /Courier /FirstChar 32 /LastChar 126 /FontDescriptor 33 0 R"));
+    // The form's own font is redirected as well, and its text re-encoded:
+    // each Courier glyph keeps its advance of 600 by a TJ number, and the
+    // word, whose glyphs the numbers move apart, reads as one.
+    EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 9 0 R /F1 9 0 R >> >>"));
+    EXPECT_EQ(wu::data(f, 24),
+              "BT /FF 10 Tf 10 100 Td /Span<</ActualText<FEFF0066006F0072006D>>>BDC"
+              "[(\0I)-323(\0R)-44(\0U)-267(\0P)233] TJ EMC ET"s);
     // A page maps to its new page; catalog, page tree and a missing object
     // read as null through the free slot.
     EXPECT_TRUE(has(wu::dict(f, 25), "/QvPage 6 0 R /QvCat 20 0 R /QvTree 20 0 R /QvGone 20 0 R"));
