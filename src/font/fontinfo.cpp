@@ -120,14 +120,21 @@ static int legacy_char(const FontInfo *f, int code) {
 
 void code_show(const FontInfo *f, int code, CodeShow *out) {
     static MapGlyph one;
+    static uint32_t legacy_text;
     code &= 0xFF;
     out->has_w_in = 0;
     out->w_in = 0;
+    out->text = nullptr;
+    out->ntext = 0;
     const FontMap *m = f ? f->map : nullptr;
     if (m) {
         const CodeMap &c = m->code[code];
         out->has_w_in = c.has_w_in;
         out->w_in = c.w_in;
+        if (c.ntext > 0) {
+            out->text = m->texts + c.text;
+            out->ntext = c.ntext;
+        }
         if (c.n > 0) {
             out->glyphs = m->glyphs + c.first;
             out->n = c.n;
@@ -145,6 +152,11 @@ void code_show(const FontInfo *f, int code, CodeShow *out) {
             out->w_out = embedded_width((uint32_t)g);
             record(one);
             return;
+        }
+        if (u >= 0x20 && !(u >= 0x7F && u < 0xA0)) {
+            legacy_text = (uint32_t)u;
+            out->text = &legacy_text;
+            out->ntext = 1;
         }
     }
     out->glyphs = square();

@@ -64,6 +64,10 @@ struct CodeShow {
     int32_t w_out;
     int32_t has_w_in;
     float w_in;
+    // The code's characters when the glyphs read back as other ones (the
+    // white square, a decomposition that is no ligature); ntext 0 otherwise.
+    const uint32_t *text;
+    int32_t ntext;
 };
 // Fills *out and records the glyphs as used, each with the character it
 // stands for.

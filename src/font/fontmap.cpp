@@ -225,6 +225,14 @@ static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
         }
         used += n;
         if (n == 0) code_set(m->lacking, c);
+        // Glyphs that read back as other characters than the code's (the
+        // white square standing in, a decomposition that is no ligature)
+        // keep the code's own for the reader.
+        if (ci->nuni > 0 && !same_text(ci->uni, ci->nuni, w->chars, n)) {
+            cm->text = (uint16_t)m->ntexts;
+            cm->ntext = ci->nuni;
+            for (int k = 0; k < ci->nuni; k++) m->texts[m->ntexts++] = ci->uni[k];
+        }
         // A code outside /Widths has /MissingWidth, as the font says; a
         // font that states no advances at all (or a standard font's glyph
         // that its metrics lack) leaves the embedded font's own.
@@ -294,12 +302,17 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
             encoding_set_tounicode(&w->enc, c, t.uni, t.nuni);
         }
 
-    int32_t cap = 0;
-    for (int c = 0; c < 256; c++) cap += w->enc.code[c].nuni ? SHOW_GLYPHS_MAX : 0;
-    size_t bytes = sizeof(FontMap) + (size_t)cap * sizeof(MapGlyph);
+    int32_t cap = 0, chars = 0;
+    for (int c = 0; c < 256; c++) {
+        cap += w->enc.code[c].nuni ? SHOW_GLYPHS_MAX : 0;
+        chars += w->enc.code[c].nuni;
+    }
+    size_t bytes =
+        sizeof(FontMap) + (size_t)cap * sizeof(MapGlyph) + (size_t)chars * sizeof(uint32_t);
     FontMap *m = (FontMap *)calloc(1, bytes);
     if (!m) return nullptr;
     m->glyphs = (MapGlyph *)(m + 1);
+    m->texts = (uint32_t *)(m->glyphs + cap);
     m->embedded = d.prog != nullptr;
     build_codes(&in, w, m);
     return m;

@@ -20,12 +20,19 @@ struct CodeMap {
     uint8_t has_w_in;  // the input font states an advance for the code
     float w_in;        // that advance, in 1/1000 of text space
     int32_t w_out;     // the advances of the n glyphs, in the embedded font's /W units
+    // The code's characters, FontMap::texts[text .. text + ntext), when the
+    // glyphs read back as other ones (a decomposition that is no ligature,
+    // the white square); ntext 0 when they read back as the code's own.
+    uint16_t text;
+    uint8_t ntext;
 };
 
 struct FontMap {
     CodeMap code[256];
     MapGlyph *glyphs;  // in the same block as the map
     int32_t nglyphs;
+    uint32_t *texts;  // the same
+    int32_t ntexts;
     int32_t embedded;  // the descriptor names a font program
     // Bitmaps of 256 codes (bit c % 8 of byte c / 8): the codes the font
     // defines (within /FirstChar../LastChar with a non-zero width, or,

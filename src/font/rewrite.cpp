@@ -43,6 +43,7 @@
 
 #include "base/buf.h"
 #include "base/mem.h"
+#include "base/numfmt.h"
 #include "font/fontmap.h"
 #include "reader/lexer.h"
 
@@ -58,18 +59,22 @@ struct TextState {
     double size;
     double tc;
     double tw;
+    // The number tokens that set Tc and Tw (start -1: not set, 0), which
+    // put them back as the input wrote them.
+    int64_t tc_from, tc_to, tw_from, tw_to;
 };
 
 // One code of an operand being rewritten.
 struct Item {
     int32_t code;
-    int32_t tok;       // its string among the operand's elements
-    double x;          // the TJ number it needs (thousandths of the size)
-    double num_after;  // the input's numbers after it
-    double gap_in;     // the gap a reader sees after it in the input
-    double gap_out;    // the same in the output
-    uint8_t space;     // it shows a space
-    uint8_t span;      // 1: starts a marked word, 2: ends one (3: both)
+    int32_t tok;         // its string among the operand's elements
+    double x;            // the TJ number it needs (thousandths of the size)
+    double num_after;    // the input's numbers after it
+    double gap_in;       // the gap a reader sees after it in the input
+    double gap_out;      // the same in the output
+    uint8_t space;       // it shows a space
+    uint8_t other_text;  // its glyphs read back as other characters than its own
+    uint8_t span;        // 1: starts a marked word, 2: ends one (3: both)
 };
 
 struct Rw {
@@ -98,6 +103,7 @@ struct Rw {
     int64_t nelems, cap_elems;
     Item *items;
     int64_t nitems, cap_items;
+    int shows_32;  // the operand shows the embedded font's glyph 32
 };
 
 }  // namespace
@@ -162,23 +168,32 @@ static void out_glyphs(Rw *r, const CodeShow *s, int hex) {
     }
 }
 
-// A TJ number in hundredths (a hundred-thousandth of the size is far below
-// anything a reader places).
-static void out_number(Rw *r, int64_t hundredths) {
-    char t[40];
-    int64_t a = hundredths < 0 ? -hundredths : hundredths;
-    const char *sign = hundredths < 0 ? "-" : "";
-    int n;
-    if (a % 100 == 0)
-        n = snprintf(t, sizeof t, "%s%lld", sign, (long long)(a / 100));
-    else if (a % 10 == 0)
-        n = snprintf(t, sizeof t, "%s%lld.%lld", sign, (long long)(a / 100),
-                     (long long)(a % 100 / 10));
-    else
-        n = snprintf(t, sizeof t, "%s%lld.%02lld", sign, (long long)(a / 100),
-                     (long long)(a % 100));
+// A number v / 10^decimals, without trailing zeros (and without the
+// locale's say in the decimal point).
+static void out_scaled(Rw *r, int64_t v, int decimals) {
+    char t[48];
+    int n = 0;
+    uint64_t a = v < 0 ? (uint64_t)(-(v + 1)) + 1 : (uint64_t)v;
+    char digits[24];
+    int nd = 0;
+    do {
+        digits[nd++] = (char)('0' + a % 10);
+        a /= 10;
+    } while (a > 0 || nd <= decimals);
+    int frac = decimals;
+    while (frac > 0 && digits[decimals - frac] == '0') frac--;  // trailing zeros
+    if (v < 0) t[n++] = '-';
+    for (int i = nd - 1; i >= decimals; i--) t[n++] = digits[i];
+    if (frac > 0) {
+        t[n++] = '.';
+        for (int i = decimals - 1; i >= decimals - frac; i--) t[n++] = digits[i];
+    }
     out_bytes(r, t, (uint64_t)n);
 }
+
+// A TJ number in hundredths (a hundred-thousandth of the size is far below
+// anything a reader places).
+static void out_number(Rw *r, int64_t hundredths) { out_scaled(r, hundredths, 2); }
 
 // Rounds x (plus what earlier roundings left) to hundredths.
 static int64_t rounded(double x, double *rest) {
@@ -262,13 +277,36 @@ static void plain_string(Rw *r, const Token *t) {
 // ---------------------------------------------------------------------------
 // Operands written anew
 
+// A word whose extent differs less than this (in thousandths of the font
+// size) from the input's is left as it is.
+static const double kExtentMost = 5;
+
 // Poppler's word breaks, in thousandths of the font size: a gap of more than
-// a tenth, an overlap of more than a fifth.
-static int breaks_word(double gap) { return gap > 100 || gap < -200; }
+// a tenth, an overlap of more than a fifth (taken a little early: a gap of
+// exactly a tenth breaks or not by the rounding of the reader's arithmetic).
+static int breaks_word(double gap) { return gap > 90 || gap < -180; }
 
 static int is_space_char(uint32_t u) { return u == 0x20 || u == 0xA0; }
 
+static int glyphs_have(const CodeShow *s, int gid) {
+    for (int k = 0; k < s->n; k++)
+        if (s->glyphs[k].gid == gid) return 1;
+    return 0;
+}
+
 static double num_val(const Rw *r, const Token *t) { return tok_real(r->c, t); }
+
+static void set_tc(Rw *r, const Token *t) {
+    r->ts.tc = num_val(r, t);
+    r->ts.tc_from = t->start;
+    r->ts.tc_to = t->end;
+}
+
+static void set_tw(Rw *r, const Token *t) {
+    r->ts.tw = num_val(r, t);
+    r->ts.tw_from = t->start;
+    r->ts.tw_to = t->end;
+}
 
 // The codes of the operand's elements, with the numbers they need and the
 // gaps between them; *lead: the input's numbers before the first code.
@@ -278,6 +316,7 @@ static double num_val(const Rw *r, const Token *t) { return tok_real(r->c, t); }
 static int plan_items(Rw *r, double *lead) {
     const TextState &ts = r->ts;
     r->nitems = 0;
+    r->shows_32 = 0;
     *lead = 0;
     double k = ts.size != 0 ? 1000.0 / ts.size : 0;
     for (int64_t e = 0; e < r->nelems; e++) {
@@ -301,6 +340,8 @@ static int plan_items(Rw *r, double *lead) {
             it.code = code;
             it.tok = (int32_t)e;
             it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
+            it.other_text = s.ntext > 0;
+            if (s.glyphs[0].gid == 32 || (s.n > 1 && glyphs_have(&s, 32))) r->shows_32 = 1;
             if (k != 0) {
                 double w_in = s.has_w_in ? (double)s.w_in : (double)s.w_out;
                 double spacing = k * (ts.tc + (code == 32 ? ts.tw : 0));
@@ -312,7 +353,7 @@ static int plan_items(Rw *r, double *lead) {
             }
         }
     }
-    int change = 0;
+    int change = r->shows_32 && ts.tw != 0;
     double rest = 0;
     for (int64_t i = 0; i < r->nitems; i++) {
         Item &it = r->items[i];
@@ -321,7 +362,8 @@ static int plan_items(Rw *r, double *lead) {
         if (rounded(it.x, &rest) != 0) change = 1;
     }
     // Words: runs of codes without a gap or a space between them in the
-    // input. One that the output cuts is marked.
+    // input. One that the output cuts, or whose glyphs read back as other
+    // characters, is marked.
     int64_t start = 0;
     for (int64_t i = 0; i < r->nitems; i++) {
         const Item &it = r->items[i];
@@ -329,9 +371,13 @@ static int plan_items(Rw *r, double *lead) {
         int ends = last || it.space || r->items[i + 1].space || breaks_word(it.gap_in);
         if (!ends) continue;
         int cut = 0;
-        for (int64_t j = start; j < i && !cut; j++)
-            cut = !r->items[j].space && breaks_word(r->items[j].gap_out);
-        if (cut) {
+        for (int64_t j = start; j <= i && !cut; j++)
+            cut = r->items[j].other_text ||
+                (j < i && !r->items[j].space && breaks_word(r->items[j].gap_out));
+        // A word whose last glyph ends elsewhere than the input's has
+        // another extent, by which readers order lines and columns.
+        int other_extent = k != 0 && (it.x >= kExtentMost || it.x <= -kExtentMost);
+        if ((cut || other_extent) && !(start == i && it.space)) {
             r->items[start].span |= 1;
             r->items[i].span |= 2;
             change = 1;
@@ -348,8 +394,14 @@ static void out_actual_text(Rw *r, int64_t from, int64_t to) {
     CodeShow s;
     for (int64_t i = from; i <= to; i++) {
         code_show(r->ts.font, r->items[i].code, &s);
-        for (int g = 0; g < s.n; g++) {
-            uint32_t u = s.glyphs[g].uni;
+        int n = s.ntext > 0 ? s.ntext : s.n;
+        for (int g = 0; g < n; g++) {
+            uint32_t u = s.ntext > 0 ? s.text[g] : s.glyphs[g].uni;
+            // Ligatures as their letters, as readers extract the input's.
+            uint32_t l[3];
+            int nl = ligature_letters(u, l);
+            for (int j = 0; j + 1 < nl; j++) out_hex4(r, l[j]);
+            if (nl > 0) u = l[nl - 1];
             if (u >= 0x10000) {
                 out_hex4(r, 0xD800 + ((u - 0x10000) >> 10));
                 out_hex4(r, 0xDC00 + ((u - 0x10000) & 0x3FF));
@@ -393,10 +445,42 @@ static void put_number(Emit *e, double v) {
     out_number(e->r, n);
 }
 
+// Character spacing in ten-thousandths of a text space unit.
+static int64_t tc_units(double v) {
+    double h = floor(v * 10000 + 0.5);
+    return h > -1e15 && h < 1e15 ? (int64_t)h : 0;
+}
+
+static void put_tc(Emit *e, int64_t units) {
+    out_byte(e->r, ' ');
+    out_scaled(e->r, units, 4);
+    out_str(e->r, " Tc");
+}
+
+// A spacing operator with the input's own operand again (0 when the
+// content never set it).
+static void out_spacing(Rw *r, int64_t from, int64_t to, const char *op) {
+    out_byte(r, ' ');
+    if (from >= 0)
+        out_bytes(r, r->c + from, (uint64_t)(to - from));
+    else
+        out_byte(r, '0');
+    out_byte(r, ' ');
+    out_str(r, op);
+}
+
+static void restore_tc(Emit *e) { out_spacing(e->r, e->r->ts.tc_from, e->r->ts.tc_to, "Tc"); }
+
 // Writes the operand's codes as TJ arrays (the caller has written what
 // stands before the first one: nothing, "T* " or "() \" ").
+//
+// The last glyph of a marked word takes its advance from the character
+// spacing rather than a TJ number: a reader takes the word to end where the
+// text position stands after its last glyph, less the spacing in force when
+// the span ends, so the word keeps the input's extent.
 static void write_items(Rw *r, double lead) {
     Emit e = {r, 0, 0, 0, 0};
+    const TextState &ts = r->ts;
     put_number(&e, lead);
     CodeShow s;
     for (int64_t i = 0; i < r->nitems; i++) {
@@ -407,6 +491,20 @@ static void write_items(Rw *r, double lead) {
             while (end + 1 < r->nitems && !(r->items[end].span & 2)) end++;
             out_actual_text(r, i, end);
         }
+        code_show(ts.font, it.code, &s);
+        // The spacing for a word's last glyph, as written.
+        int64_t tcu = 0;
+        double tc = ts.tc;
+        int spaced = 0;
+        if ((it.span & 2) && ts.size != 0) {
+            tcu = tc_units(ts.tc - it.x * ts.size / 1000.0 / s.n);
+            tc = (double)tcu / 10000;
+            spaced = tcu != tc_units(ts.tc);
+        }
+        if (spaced) {
+            close_array(&e);
+            put_tc(&e, tcu);
+        }
         int h = r->elems[it.tok].type == kTokHexString;
         if (e.in_string && h != e.hex) close_string(&e);
         open_array(&e);
@@ -415,11 +513,13 @@ static void write_items(Rw *r, double lead) {
             e.in_string = 1;
             e.hex = h;
         }
-        code_show(r->ts.font, it.code, &s);
         out_glyphs(r, &s, e.hex);
         if (it.span & 2) {
-            put_number(&e, it.x);
+            // What the written spacing leaves of the number.
+            double x = spaced ? it.x + (tc - ts.tc) * s.n * 1000.0 / ts.size : it.x;
+            put_number(&e, x);
             close_array(&e);
+            if (spaced) restore_tc(&e);
             out_str(r, " EMC");
             put_number(&e, it.num_after);
         } else {
@@ -476,7 +576,13 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
     }
     flush(r, from, to);
     out_str(r, prefix);
+    // Word spacing applies to no two-byte code, but poppler's text
+    // extraction takes it off the advance of code 0x0020 (the embedded
+    // font's "=") as it does for a space: zero while that glyph is shown.
+    int tw_off = r->shows_32 && r->ts.tw != 0;
+    if (tw_off) out_str(r, "0 Tw ");
     write_items(r, lead);
+    if (tw_off) out_spacing(r, r->ts.tw_from, r->ts.tw_to, "Tw");
 }
 
 // A string shown in a redirected font at t, outside an array; lx stands
@@ -496,8 +602,8 @@ static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
     }
     if (dquote && r->nnum == 2) {
         // aw ac string ": the spacing it sets counts for the string itself.
-        r->ts.tw = num_val(r, &r->num[0]);
-        r->ts.tc = num_val(r, &r->num[1]);
+        set_tw(r, &r->num[0]);
+        set_tc(r, &r->num[1]);
     }
     r->nelems = 0;
     if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) {
@@ -601,13 +707,13 @@ static void operator_at(Rw *r, const Token *t) {
             r->ts.font = font_named(r, &r->name);
             r->ts.size = num_val(r, &r->num[r->nnum - 1]);
         } else if (b[1] == 'c' && r->nnum > 0) {
-            r->ts.tc = num_val(r, &r->num[r->nnum - 1]);
+            set_tc(r, &r->num[r->nnum - 1]);
         } else if (b[1] == 'w' && r->nnum > 0) {
-            r->ts.tw = num_val(r, &r->num[r->nnum - 1]);
+            set_tw(r, &r->num[r->nnum - 1]);
         }
     } else if (n == 1 && b[0] == '"' && r->nnum == 2) {
-        r->ts.tw = num_val(r, &r->num[0]);
-        r->ts.tc = num_val(r, &r->num[1]);
+        set_tw(r, &r->num[0]);
+        set_tc(r, &r->num[1]);
     }
     r->have_name = 0;
     r->nnum = 0;
@@ -690,6 +796,7 @@ static void rw_init(Rw *r, const unsigned char *content, int64_t len, const Font
     r->infos = infos;
     r->ninfos = infos ? ninfos : 0;
     if (r->fonts) r->slots = (ResSlot *)calloc((size_t)r->fonts->count, sizeof(ResSlot));
+    r->ts.tc_from = r->ts.tw_from = -1;
 }
 
 static void rw_free(Rw *r) {

@@ -76,3 +76,38 @@ int32_t embedded_width(uint32_t gid) {
     if (a <= 0 || upm <= 0) return 500;
     return (int32_t)((int64_t)a * 1000 / upm);
 }
+
+int ligature_letters(uint32_t u, uint32_t out[3]) {
+    if (u < 0xFB00 || u > 0xFB06) return 0;
+    uint32_t parts[DECOMP_MAX];
+    int n = unicode_decompose(u, parts, nullptr);
+    if (n <= 0 || n > 3) return 0;
+    for (int i = 0; i < n; i++) out[i] = parts[i];
+    return n;
+}
+
+// The characters with ligatures spelt out, at most cap of them; -1 when
+// they do not fit.
+static int spelt(const uint32_t *a, int na, uint32_t *out, int cap) {
+    int n = 0;
+    for (int i = 0; i < na; i++) {
+        uint32_t l[3];
+        int k = ligature_letters(a[i], l);
+        if (k == 0) {
+            l[0] = a[i];
+            k = 1;
+        }
+        if (n + k > cap) return -1;
+        for (int j = 0; j < k; j++) out[n++] = l[j];
+    }
+    return n;
+}
+
+int same_text(const uint32_t *a, int na, const uint32_t *b, int nb) {
+    uint32_t x[3 * SHOW_GLYPHS_MAX], y[3 * SHOW_GLYPHS_MAX];
+    int nx = spelt(a, na, x, 3 * SHOW_GLYPHS_MAX), ny = spelt(b, nb, y, 3 * SHOW_GLYPHS_MAX);
+    if (nx < 0 || ny < 0 || nx != ny) return 0;
+    for (int i = 0; i < nx; i++)
+        if (x[i] != y[i]) return 0;
+    return 1;
+}

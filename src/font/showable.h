@@ -23,3 +23,11 @@ int embedded_square_gid(void);
 // A glyph's width in the glyph space of 1000 units per em, as the embedded
 // font's /W array states it (truncated); 500 when it cannot be read.
 int32_t embedded_width(uint32_t gid);
+
+// The letters a Latin ligature (U+FB00 to U+FB06) stands for, as readers
+// extract them (f, i for ﬁ): written to out (at most 3) and counted; 0 for
+// any other character.
+int ligature_letters(uint32_t u, uint32_t out[3]);
+// Whether the characters a and b read alike once ligatures are taken for
+// their letters.
+int same_text(const uint32_t *a, int na, const uint32_t *b, int nb);

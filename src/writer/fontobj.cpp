@@ -113,8 +113,17 @@ static void cmap_text(Buf *b, int *lost) {
         if (!glyph_used(g)) continue;
         if (in_section == 0) text_fmt(b, lost, "%u beginbfchar\n", left < 100 ? left : 100);
         uint32_t u = g_tu_uni[g];
-        char hex[12];
-        utf16_hex(u == 0 ? g : u, hex);
+        // A ligature glyph reads back as its letters, as readers extract
+        // the ligatures of the input fonts.
+        uint32_t letters[3];
+        int nl = ligature_letters(u, letters);
+        char hex[40];
+        if (nl > 0) {
+            hex[0] = 0;
+            for (int k = 0; k < nl; k++) utf16_hex(letters[k], hex + strlen(hex));
+        } else {
+            utf16_hex(u == 0 ? g : u, hex);
+        }
         text_fmt(b, lost, "<%04X> <%s>\n", g, hex);
         left--;
         if (++in_section == 100 || left == 0) {
