@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer harnesses (clang, ASan + UBSan) outside the CMake tree.
 # The two data objects come from a normal CMake build in build-fuzz-data.
-#   tests/fuzz/build.sh            -> build-fuzz-bin/fuzz_{convert,rewrite,filters}
+#   tests/fuzz/build.sh            -> build-fuzz-bin/fuzz_{convert,rewrite,filters,inflate_diff}
 set -e
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 DATA="$ROOT/build-fuzz-data"
@@ -11,7 +11,7 @@ cmake --build "$DATA" --target pdfa_data >/dev/null
 mkdir -p "$OUT/obj"
 CXX=${CXX:-clang++}
 FLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -std=c++20"
-INC="-I$ROOT/src -I$ROOT -I$ROOT/include"
+INC="-I$ROOT/src -I$ROOT -I$ROOT/include -I$ROOT/tests"
 OBJS=""
 for src in "$ROOT"/src/*/*.cpp; do
     o="$OUT/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o"
@@ -22,7 +22,7 @@ for src in "$ROOT"/src/*/*.cpp; do
 done
 wait
 DOBJ="$DATA/data/CMakeFiles/pdfa_data.dir/font_liberation_sans.S.o $DATA/data/CMakeFiles/pdfa_data.dir/icc_esrgb.c.o"
-for h in convert rewrite filters; do
+for h in convert rewrite filters inflate_diff; do
     $CXX $FLAGS -fsanitize=fuzzer $INC "$ROOT/tests/fuzz/fuzz_$h.cpp" $OBJS $DOBJ -o "$OUT/fuzz_$h" &
 done
 wait
