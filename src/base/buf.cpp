@@ -15,6 +15,12 @@ void buf_init(Buf *b) {
     if (b->data) b->data[0] = 0;
 }
 
+void buf_free(Buf *b) {
+    free(b->data);
+    b->data = nullptr;
+    b->len = b->cap = 0;
+}
+
 void buf_reserve(Buf *b, uint64_t n) {
     if (!b->data) {
         b->cap = kFirstBlock;
@@ -31,13 +37,15 @@ void buf_reserve(Buf *b, uint64_t n) {
         return;
     }
     if (need <= b->cap) return;
+    // Growing by half: while realloc moves a block, the old and the new one
+    // are both there, 2.5 times the old size (doubling would take 3 times).
     uint64_t cap = b->cap ? b->cap : kFirstBlock;
     while (cap < need) {
-        if (cap > UINT64_MAX / 2) {
+        if (cap > UINT64_MAX / 3) {
             cap = need;
             break;
         }
-        cap *= 2;
+        cap += cap / 2;
     }
     unsigned char *nd = (unsigned char *)realloc(b->data, cap);
     if (!nd) {

@@ -11,6 +11,8 @@ struct Buf {
 };
 
 void buf_init(Buf *b);
+// Frees the storage and leaves a valid empty buffer.
+void buf_free(Buf *b);
 // Room for n more bytes plus the terminator. A failed resize drops the
 // contents (data null, len 0, cap 0).
 void buf_reserve(Buf *b, uint64_t n);

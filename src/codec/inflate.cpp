@@ -272,8 +272,15 @@ int fast_codes(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
                 dst += 16;
             } while (dst < end);
         } else {
+            // Distances 2..7: the bytes repeat every dist bytes, and so
+            // every multiple of dist. Once the first multiple that is at
+            // least 8 is written byte by byte, words follow from that far back.
+            static const uint8_t kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+            unsigned char *words_from = out + kPeriod[dist];
+            if (words_from > end) words_from = end;
             do *dst++ = *src++;
-            while (dst < end);
+            while (dst < words_from);
+            for (src = out; dst < end; dst += 8, src += 8) copy8(dst, src);
         }
         out = end;
     }

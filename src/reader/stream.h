@@ -7,6 +7,24 @@
 
 // Pointer to the stream's decoded bytes, or null. Raw streams point into the
 // file; decoded ones are appended to buf (valid until buf grows or is freed).
-// *out_len is written only when the result is not null.
+// *out_len is written only when the result is not null. A stream decodes to
+// any size (its buffer grows as needed) up to kDecodeLimit bytes, counted
+// over all the stages of its filter chain.
 const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data, int64_t len,
                                     Buf *buf, int64_t *out_len);
+
+// The most bytes that the decoding done for one conversion may produce: a
+// deflate bomb fails cleanly instead of exhausting memory.
+const uint64_t kDecodeLimit = 2147483648ull;  // 2 GiB
+
+// Why decoded_stream_within gave null.
+enum StreamFailure { kStreamUnreadable = 1, kStreamTooLarge = 2 };
+
+// decoded_stream with a budget shared by several calls: *budget is the number
+// of decoded bytes still allowed and shrinks by what each stage of the chain
+// produced when the stream is decoded. On null, *budget is as it was and
+// *failure says whether the stream could not be read or would have passed
+// the budget.
+const unsigned char *decoded_stream_within(const ObjEntry *e, const unsigned char *data,
+                                           int64_t len, Buf *buf, int64_t *out_len,
+                                           uint64_t *budget, int *failure);

@@ -20,6 +20,7 @@
 #include "codec/md5.h"
 #include "font/fontinfo.h"
 #include "font/ttf.h"
+#include "reader/stream.h"
 #include "writer/carry.h"
 #include "writer/docobjs.h"
 #include "writer/out.h"
@@ -33,7 +34,8 @@ struct ConvState {
     CarryPlan plan;
     ResCache res_cache;
     Out out;
-    Buf scratch, joined;  // content decoding, reused from page to page
+    Buf scratch, joined;   // content decoding, reused from page to page
+    uint64_t decode_left;  // decoded bytes the conversion may still produce
 };
 
 static void conv_free(ConvState *s) {
@@ -149,12 +151,17 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         out_fmt(o, i ? " %ld 0 R" : "%ld 0 R", (long)(3 * i + 3));
     out_str(o, "]>>\nendobj\n");
 
+    s.decode_left = kDecodeLimit;
     for (int32_t i = 0; i < s.npages; i++) {
-        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, F, &s.scratch, &s.joined) != 0) {
+        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, F, &s.scratch, &s.joined,
+                       &s.decode_left) != 0) {
             conv_free(&s);
             return 0;
         }
         if (o->failed) break;
+        // A large page's decoded content goes as soon as the page is written.
+        if (s.scratch.cap > kReleaseAbove) buf_free(&s.scratch);
+        if (s.joined.cap > kReleaseAbove) buf_free(&s.joined);
     }
     // Forms re-encode their text before the font objects are written: the
     // widths and the ToUnicode map list the glyphs the forms show as well.

@@ -111,12 +111,31 @@ static int cannot_read(int64_t page_no) {
     return -1;
 }
 
+// The conversion's budget of decoded bytes is spent.
+static int too_large(int64_t page_no) {
+    set_error("page %ld: content stream too large to decode", (long)page_no);
+    return -1;
+}
+
+// The page's stream e decoded within the budget; null with the message set.
+static const unsigned char *content_stream(const Doc *doc, const ObjEntry *e, int64_t page_no,
+                                           Buf *scratch, int64_t *n_bytes, uint64_t *decode_left,
+                                           int *failure) {
+    const unsigned char *s =
+        decoded_stream_within(e, doc->data, doc->len, scratch, n_bytes, decode_left, failure);
+    if (!s && *failure == kStreamTooLarge) too_large(page_no);
+    return s;
+}
+
 // Appends the decoded streams of the array whose "[" is at v; the number of
 // streams decoded. The streams are separated by a line feed: PDF treats the
 // boundary between them as a token boundary, and joined back to back the
 // last token of one would run into the first of the next.
+// A stream too large for the budget ends the join with -1 and the message
+// set: its page cannot be written whole.
 static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t v, int64_t to,
-                          Buf *scratch, Buf *joined, uint64_t *want) {
+                          int64_t page_no, Buf *scratch, Buf *joined, uint64_t *want,
+                          uint64_t *decode_left) {
     int64_t decoded = 0;
     int64_t p = v + 1;
     while (p < to && t[p] != ']') {
@@ -135,7 +154,10 @@ static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t v, int
         if (!e) continue;
         scratch->len = 0;
         int64_t n_bytes = 0;
-        const unsigned char *s = decoded_stream(e, doc->data, doc->len, scratch, &n_bytes);
+        int failure = 0;
+        const unsigned char *s =
+            content_stream(doc, e, page_no, scratch, &n_bytes, decode_left, &failure);
+        if (!s && failure == kStreamTooLarge) return -1;
         if (!s) continue;
         if (decoded > 0) {
             buf_bytes(joined, "\n", 1);
@@ -152,9 +174,11 @@ static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t v, int
 // message set.
 static int array_content(const Doc *doc, const unsigned char *at, int64_t b, int64_t to,
                          int64_t page_no, Buf *scratch, Buf *joined, const unsigned char **out,
-                         int64_t *out_len) {
+                         int64_t *out_len, uint64_t *decode_left) {
     uint64_t want = 0;
-    if (join_array(doc, at, b, to, scratch, joined, &want) == 0) return cannot_read(page_no);
+    int64_t decoded = join_array(doc, at, b, to, page_no, scratch, joined, &want, decode_left);
+    if (decoded < 0) return -1;
+    if (decoded == 0) return cannot_read(page_no);
     if (!joined->data || joined->len != want) {
         set_error("page %ld: empty content", (long)page_no);
         return -1;
@@ -165,7 +189,7 @@ static int array_content(const Doc *doc, const unsigned char *at, int64_t b, int
 }
 
 int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
-                 const unsigned char **out, int64_t *out_len) {
+                 const unsigned char **out, int64_t *out_len, uint64_t *decode_left) {
     const unsigned char *t;
     int64_t from, to;
     if (!entry_dict_range(doc->data, doc->len, page, &t, &from, &to)) return cannot_read(page_no);
@@ -188,8 +212,10 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
         if (!e) return cannot_read(page_no);
         if (e->has_stream) {
             int64_t n_bytes = 0;
-            const unsigned char *s = decoded_stream(e, doc->data, doc->len, scratch, &n_bytes);
-            if (!s) return cannot_read(page_no);
+            int failure = 0;
+            const unsigned char *s =
+                content_stream(doc, e, page_no, scratch, &n_bytes, decode_left, &failure);
+            if (!s) return failure == kStreamTooLarge ? -1 : cannot_read(page_no);
             *out = s;
             *out_len = n_bytes;
             return 0;
@@ -211,9 +237,10 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
         }
         b = skip_ws(at, afrom, ato);
         if (b >= ato || at[b] != '[') return cannot_read(page_no);
-        return array_content(doc, at, b, ato, page_no, scratch, joined, out, out_len);
+        return array_content(doc, at, b, ato, page_no, scratch, joined, out, out_len, decode_left);
     }
-    if (t[v] == '[') return array_content(doc, t, v, to, page_no, scratch, joined, out, out_len);
+    if (t[v] == '[')
+        return array_content(doc, t, v, to, page_no, scratch, joined, out, out_len, decode_left);
     if (v + 1 < to && t[v] == '<' && t[v + 1] == '<') {
         int64_t kw = dict_stream_kw(t, to, v);
         if (kw < 0) return cannot_read(page_no);
@@ -239,7 +266,7 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
 // The three objects
 
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
-               const CarryPlan *plan, int64_t F, Buf *scratch, Buf *joined) {
+               const CarryPlan *plan, int64_t F, Buf *scratch, Buf *joined, uint64_t *decode_left) {
     const PageInfo *pi = &doc->pages.items[i];
     int64_t page_no = (int64_t)i + 1;
     const ObjEntry *e = doc_find(doc, pi->num);
@@ -255,13 +282,17 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
 
     const unsigned char *content;
     int64_t clen;
-    if (page_content(doc, e, page_no, scratch, joined, &content, &clen) < 0) return -1;
+    if (page_content(doc, e, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
     int64_t nlen = 0;
     unsigned char *rewritten = rewrite_content(content, clen, fonts, plan->infos, plan->ninfos,
                                                &plan->map, (int32_t)(F + 6), &nlen);
     if (rewritten) {
         content = rewritten;
         clen = nlen;
+        // The decoded content is not needed once rewritten: without it the
+        // page takes two copies of its content at a time, not three.
+        if (scratch->cap > kReleaseAbove) buf_free(scratch);
+        if (joined->cap > kReleaseAbove) buf_free(joined);
     }
 
     char A[64], B[64], Cc[64], D[64], W[64], H[64], TX[64], TY[64], L[64];

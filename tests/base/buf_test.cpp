@@ -42,13 +42,15 @@ TEST(Buf, FirstBlockAndTerminator) {
     free(r.data);
 }
 
-TEST(Buf, GrowsByDoublingAndKeepsContents) {
+// Growth by half: a block that realloc moves never needs three times its
+// size while it moves.
+TEST(Buf, GrowsByHalfAndKeepsContents) {
     Buf b = {nullptr, 0, 0};
     std::string block(1048575, 'a');
     buf_bytes(&b, block.data(), block.size());
     EXPECT_EQ(b.cap, 1048576u);  // 1,048,575 bytes and the terminator fit
     buf_bytes(&b, "b", 1);
-    EXPECT_EQ(b.cap, 2097152u);
+    EXPECT_EQ(b.cap, 1572864u);
     EXPECT_EQ(b.len, 1048576u);
     EXPECT_EQ(b.data[1048574], 'a');
     EXPECT_EQ(b.data[1048575], 'b');
@@ -60,9 +62,14 @@ TEST(Buf, GrowsByDoublingAndKeepsContents) {
     std::string mb(1000000, 'x');
     buf_bytes(&c, mb.data(), mb.size());
     buf_reserve(&c, 5000000);
-    EXPECT_EQ(c.cap, 8388608u);
+    EXPECT_EQ(c.cap, 7962624u);  // 1 MiB grown by half five times
     EXPECT_EQ(c.len, 1000000u);
     EXPECT_EQ(c.data[999999], 'x');
+    buf_free(&c);
+    EXPECT_EQ(c.data, nullptr);
+    EXPECT_EQ(c.len + c.cap, 0u);
+    buf_str(&c, "again");  // an empty buffer after buf_free takes appends
+    EXPECT_EQ(std::string((const char *)c.data), "again");
     free(c.data);
 }
 

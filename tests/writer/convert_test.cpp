@@ -14,6 +14,7 @@
 #include "support/fixture.h"
 #include "support/writer_util.h"
 #include "writer/convert.h"
+#include "writer/pages.h"
 
 namespace {
 
@@ -227,6 +228,53 @@ TEST(PageContent, SingleArrayInlineAndFailures) {
             EXPECT_EQ(rr.err, "page 1: cannot read content stream") << c.contents;
         }
     }
+}
+
+// Content compressed far beyond 20:1 (grid-like drawings) converts; what
+// ends a conversion is the budget of decoded bytes, for a single stream and
+// for a stream inside a /Contents array alike.
+TEST(PageContent, AnyRatioConvertsAndTheBudgetEndsIt) {
+    std::string grid;
+    for (int i = 0; grid.size() < 3000000; i++) grid += "0 0 m 10 10 l S\n";
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    b.flate_stream(4, grid);
+    b.flate_stream(5, "q");
+    b.obj(6, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 4 0 R] >>");
+    const std::string pdf = b.finish();
+    ASSERT_GT(grid.size() / fx::zlib_compress(grid).size(), 20u);
+    Result r = convert(pdf);
+    ASSERT_EQ(r.rc, 1) << r.err;
+    EXPECT_TRUE(wu::data(r.f, 4) == grid);
+
+    Doc doc;
+    ASSERT_EQ(doc_load(fx::write_temp("budget.pdf", pdf).c_str(), &doc), 0);
+    for (int64_t page : {3, 6}) {
+        SCOPED_TRACE(page);
+        const uint64_t need = grid.size() + (page == 6 ? 1 : 0);
+        for (uint64_t budget : {need, need - 1}) {
+            Buf scratch = {nullptr, 0, 0}, joined = {nullptr, 0, 0};
+            const unsigned char *out = nullptr;
+            int64_t len = 0;
+            uint64_t left = budget;
+            pdfa_cleanup();
+            int rc =
+                page_content(&doc, doc_find(&doc, page), 1, &scratch, &joined, &out, &len, &left);
+            if (budget == need) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(left, 0u);
+                EXPECT_EQ(len, (int64_t)(page == 6 ? grid.size() + 2 : grid.size()));
+            } else {
+                EXPECT_EQ(rc, -1);
+                EXPECT_STREQ(pdfa_last_error(), "page 1: content stream too large to decode");
+            }
+            free(scratch.data);
+            free(joined.data);
+        }
+    }
+    doc_free(&doc);
 }
 
 TEST(ConvertFailures, MessagesBeforeAnythingIsWritten) {
