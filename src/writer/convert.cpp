@@ -56,16 +56,24 @@ static int fail_oom(ConvState *s) {
     return 0;
 }
 
-static void write_xref_and_trailer(Out *o, int64_t S, int64_t F) {
+// The file identifier: the MD5 of the input file followed by the part digit,
+// so that it is a function of the input and the part alone, and different
+// for different inputs and parts. The input is a third of the output or less
+// (the output stores content decoded), so this hashes less than a digest of
+// the output would.
+static void file_id(const Doc *doc, int level, char id[33]) {
+    Md5 m;
+    md5_init(&m);
+    md5_update(&m, doc->data, (uint64_t)doc->len);
+    const unsigned char part = level == 1 ? '1' : '2';
+    md5_update(&m, &part, 1);
+    unsigned char d[16];
+    md5_final(&m, d);
+    for (int i = 0; i < 16; i++) snprintf(id + 2 * i, 3, "%02X", d[i]);
+}
+
+static void write_xref_and_trailer(Out *o, int64_t S, int64_t F, const char *id) {
     int64_t x = (int64_t)o->buf.len;
-    // The file identifier is derived from the content, so that the output
-    // stays a function of the input alone.
-    char id[33] = "";
-    if (!o->failed && o->buf.data) {
-        unsigned char d[16];
-        md5_digest(o->buf.data, (uint64_t)x, d);
-        for (int i = 0; i < 16; i++) snprintf(id + 2 * i, 3, "%02X", d[i]);
-    }
     out_fmt(o, "xref\n0 %ld\n0000000000 65535 f \n", (long)S);
     char entry[32];
     for (int64_t k = 1; k < S && !o->failed; k++) {
@@ -172,7 +180,9 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
     }
     write_pdfa_objects(o, F, level);
     carry_write(o, &s.plan);
-    write_xref_and_trailer(o, S, F);
+    char id[33];
+    file_id(doc, level, id);
+    write_xref_and_trailer(o, S, F, id);
 
     if (o->failed || !o->buf.data || o->buf.len == 0) {
         set_error("failed to build output");

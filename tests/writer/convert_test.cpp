@@ -81,18 +81,32 @@ TEST(ConvertLayout, OnePageWithoutResources) {
         "5 0 obj\n<< /Length 26 >>\nstream\nq 1 0 0 1 0 0 cm /P0 Do Q\n\nendstream\nendobj\n");
 }
 
-TEST(ConvertLayout, TrailerIdIsTheDigestOfEverythingBeforeXref) {
-    Result r = convert(one_page("/Contents 4 0 R"));
-    ASSERT_EQ(r.rc, 1) << r.err;
-    unsigned char d[16];
-    md5_digest((const unsigned char *)r.f.bytes.data(), (uint64_t)r.f.xref, d);
-    char hex[33];
-    for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
-    std::string want = "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + std::string(hex) +
-        "><" + hex + ">] >>\n";
-    EXPECT_EQ(r.f.trailer, want);
-    std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
-    EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+// The file identifier is the digest of the input file followed by the part
+// digit: the same for every conversion of one input to one part, different
+// for the other part and for another input.
+TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
+    const std::string in = one_page("/Contents 4 0 R");
+    auto id_of = [](const std::string &bytes) {
+        unsigned char d[16];
+        md5_digest((const unsigned char *)bytes.data(), bytes.size(), d);
+        char hex[33];
+        for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
+        return std::string(hex);
+    };
+    for (int part : {1, 2}) {
+        SCOPED_TRACE(part);
+        Result r = convert(in, part);
+        ASSERT_EQ(r.rc, 1) << r.err;
+        std::string id = id_of(in + (part == 1 ? "1" : "2"));
+        std::string want =
+            "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
+        EXPECT_EQ(r.f.trailer, want);
+        std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
+        EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+    }
+    Result other = convert(one_page("/Contents 4 0 R /Rotate 0"));
+    ASSERT_EQ(other.rc, 1) << other.err;
+    EXPECT_EQ(other.f.trailer.find(id_of(in + "2")), std::string::npos);
 }
 
 TEST(ConvertLayout, ThreePagesWithSevenCarriedObjects) {
