@@ -190,9 +190,12 @@ int fast_codes(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
         bc -= (n);  \
     } while (0)
 
+    // Each round starts with at least 56 valid bits and the entry of the
+    // next symbol looked up; a match looks up the next entry before its copy,
+    // so that the lookup and the copy overlap.
+    REFILL();
+    uint32_t e = lt[bb & lmask];
     while (in <= in_stop && out <= out_stop) {
-        REFILL();
-        uint32_t e = lt[bb & lmask];
         if (huff_is_literal(e)) {
             CONSUME(huff_bits(e));
             *out++ = (unsigned char)huff_value(e);
@@ -204,6 +207,8 @@ int fast_codes(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
                 if (huff_is_literal(e)) {
                     CONSUME(huff_bits(e));
                     *out++ = (unsigned char)huff_value(e);
+                    REFILL();
+                    e = lt[bb & lmask];
                     continue;
                 }
             }
@@ -216,6 +221,8 @@ int fast_codes(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
             if (huff_is_literal(e)) {
                 CONSUME(huff_bits(e));
                 *out++ = (unsigned char)huff_value(e);
+                REFILL();
+                e = lt[bb & lmask];
                 continue;
             }
         }
@@ -250,6 +257,9 @@ int fast_codes(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
             r = kFault;  // before the start of the output
             break;
         }
+
+        REFILL();
+        e = lt[bb & lmask];
 
         // A copy may overlap the bytes it produces (distance 1, length 10
         // repeats one byte ten times). Eight bytes at a time are right when
