@@ -5,8 +5,28 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 static const uint64_t kFirstBlock = 1048576;
+
+// Large buffers (decoded content, its rewritten copy, the output file) are
+// written once from start to end: backed by 2 MiB pages where the system
+// offers them on request, they take one page fault per 2 MiB instead of one
+// per 4 KiB, which is a quarter of the time of a conversion of large content.
+static const uint64_t kHugeFrom = 4u << 20;
+static const uintptr_t kHugePage = 2u << 20;
+
+static void advise_huge(unsigned char *data, uint64_t cap) {
+#ifdef MADV_HUGEPAGE
+    if (cap < kHugeFrom) return;
+    uintptr_t from = ((uintptr_t)data + kHugePage - 1) & ~(kHugePage - 1);
+    uintptr_t to = ((uintptr_t)data + cap) & ~(kHugePage - 1);
+    if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);  // a hint: failure is no matter
+#else
+    (void)data;
+    (void)cap;
+#endif
+}
 
 void buf_init(Buf *b) {
     b->len = 0;
@@ -56,6 +76,17 @@ void buf_reserve(Buf *b, uint64_t n) {
     }
     b->data = nd;
     b->cap = cap;
+    advise_huge(nd, cap);
+}
+
+void buf_hint(Buf *b, uint64_t n) {
+    if (!b->data || n > UINT64_MAX - b->len - 1 || b->len + n + 1 <= b->cap) return;
+    uint64_t cap = b->len + n + 1;
+    unsigned char *nd = (unsigned char *)realloc(b->data, cap);
+    if (!nd) return;
+    b->data = nd;
+    b->cap = cap;
+    advise_huge(nd, cap);
 }
 
 void buf_bytes(Buf *b, const void *src, uint64_t n) {

@@ -47,7 +47,7 @@ const uint64_t kFastOut = 288;
 enum { kOk = 0, kEndOfBlock = 1, kFault = 2, kFail = -1, kTooLarge = kInflateTooLarge };
 
 struct Inflater {
-    const unsigned char *in, *in_end;
+    const unsigned char *in_start, *in, *in_end;
     uint64_t bitbuf;  // bits not yet used, least significant first
     uint32_t bitcnt;  // how many of them are valid (bits above may hold the next byte's)
     unsigned char *out;
@@ -118,14 +118,29 @@ int grow_to(Inflater *s, uint64_t want) {
     return kOk;
 }
 
+// Grows a growing output to hold at least need bytes. Each growth may copy
+// what the output holds, so it aims at the whole result at once: the output
+// so far scaled by the share of the input still to come, an eighth more for
+// safety, and at least half as much again as there is room now.
+int grow_for(Inflater *s, uint64_t need) {
+    uint64_t used = (uint64_t)(s->in - s->in_start);
+    uint64_t total = (uint64_t)(s->in_end - s->in_start);
+    uint64_t want = s->cap + s->cap / 2;
+    if (used > 0) {
+        double guess = (double)s->cnt * (double)total / (double)used * 1.125;
+        if (guess > (double)s->limit) guess = (double)s->limit;
+        if ((double)want < guess) want = (uint64_t)guess;
+    }
+    if (want < need) want = need;
+    return grow_to(s, want);
+}
+
 // Room for n more output bytes: kOk, or why there is none.
 int room(Inflater *s, uint64_t n) {
     if (s->cap - s->cnt >= n) return kOk;
     if (!s->grow) return kFail;
     if (s->limit - s->cnt < n) return kTooLarge;
-    uint64_t want = s->cap * 2;
-    if (want < s->cnt + n) want = s->cnt + n;
-    return grow_to(s, want);
+    return grow_for(s, s->cnt + n);
 }
 
 // Literal/length symbols 257..285 stand for lengths 3..258: a base length and
@@ -340,11 +355,9 @@ int careful_symbol(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
 int codes(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
     for (;;) {
         // A growing output grows before the fast loop would have to stop.
-        if (s->grow && s->cap - s->cnt < kFastOut && s->cap < s->limit) {
-            uint64_t want = s->cap * 2;
-            if (want < s->cnt + kFastOut) want = s->cnt + kFastOut;
-            if (grow_to(s, want) != kOk) return kFail;
-        }
+        if (s->grow && s->cap - s->cnt < kFastOut && s->cap < s->limit &&
+            grow_for(s, s->cnt + kFastOut) != kOk)
+            return kFail;
         int r = kOk;
         if (s->in_end - s->in >= kFastIn && s->cap - s->cnt >= kFastOut) r = fast_codes(s, lt, dt);
         if (r == kOk) r = careful_symbol(s, lt, dt);
@@ -502,7 +515,7 @@ int header_ok(const unsigned char *src, uint64_t src_len) {
 
 void start(Inflater *s, const unsigned char *src, uint64_t src_len) {
     memset(s, 0, sizeof *s);
-    s->in = src + 2;
+    s->in_start = s->in = src + 2;
     s->in_end = src + src_len;
 }
 

@@ -14,8 +14,10 @@ const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data
                                     Buf *buf, int64_t *out_len);
 
 // The most bytes that the decoding done for one conversion may produce: a
-// deflate bomb fails cleanly instead of exhausting memory.
-const uint64_t kDecodeLimit = 2147483648ull;  // 2 GiB
+// deflate bomb fails cleanly instead of exhausting memory. 2 GiB less 32 MiB
+// for the rest of the process, so that a conversion that reaches the limit
+// stays under 2 GiB of memory.
+const uint64_t kDecodeLimit = (2048ull - 32) << 20;
 
 // Why decoded_stream_within gave null.
 enum StreamFailure { kStreamUnreadable = 1, kStreamTooLarge = 2 };

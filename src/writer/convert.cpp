@@ -146,6 +146,10 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
 
     if (out_init(&s.out, S) != 0) return fail_oom(&s);
     Out *o = &s.out;
+    // The output stores content decoded: commonly 2.5 to 4 times the input.
+    // Room for that at once saves the copies of growing step by step; pages
+    // of it that are never written take no memory.
+    buf_hint(&o->buf, (uint64_t)doc->len * 4);
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);

@@ -73,6 +73,27 @@ TEST(Buf, GrowsByHalfAndKeepsContents) {
     free(c.data);
 }
 
+// A hint reserves the room at once, keeps the contents, and never shrinks.
+TEST(Buf, HintReservesAheadAndKeepsContents) {
+    Buf b;
+    buf_init(&b);
+    buf_str(&b, "head");
+    buf_hint(&b, 10000000);
+    EXPECT_EQ(b.cap, 10000005u);
+    EXPECT_EQ(std::string((const char *)b.data), "head");
+    unsigned char *before = b.data;
+    std::string big(9000000, 'y');
+    buf_bytes(&b, big.data(), big.size());
+    EXPECT_EQ(b.data, before);  // no growth was needed
+    buf_hint(&b, 10);           // room enough already: nothing changes
+    EXPECT_EQ(b.cap, 10000005u);
+    EXPECT_EQ(b.len, 9000004u);
+    free(b.data);
+    Buf none = {nullptr, 0, 0};
+    buf_hint(&none, 100);  // a buffer without storage stays so
+    EXPECT_EQ(none.data, nullptr);
+}
+
 TEST(Buf, FormattedAppendLongerThanTheScratchLine) {
     Buf b = {nullptr, 0, 0};
     buf_fmt(&b, "%d 0 obj\n", 12);
