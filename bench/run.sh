@@ -3,7 +3,9 @@
 #   bash bench/run.sh [WORKDIR]        (default: build-bench/work)
 # 1. builds the library, the CLI and the benchmarks in build-bench/ (Release
 #    flags as the default build: RelWithDebInfo);
-# 2. gathers the integration run's inputs with tests/integration/corpus.sh;
+# 2. gathers the integration run's inputs with tests/integration/corpus.sh,
+#    and R's reference manual (r-doc-pdf: 2,415 pages, 3,030 Flate streams),
+#    which is too slow to check in every integration run;
 # 3. inflate against zlib on every FlateDecode stream of the real inputs,
 #    extracted now by bench/extract_streams.py;
 # 4. whole conversions against `qpdf IN OUT` and `mutool clean -d IN OUT` on
@@ -33,6 +35,19 @@ real=()
 while read -r name kind; do
   [ "$kind" = real ] && real+=("$work/in/$name.pdf")
 done <"$work/in/list.txt"
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/quorvine-pdfa/corpus
+refman=$cache/r-doc-pdf/usr/share/R/doc/manual/refman.pdf
+if [ ! -e "$refman" ]; then
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get download r-doc-pdf >/dev/null 2>&1) && dpkg -x "$tmp"/*.deb "$cache/r-doc-pdf"
+  rm -rf "$tmp"
+fi
+if [ -e "$refman" ]; then
+  cp "$refman" "$work/in/r-refman.pdf"
+  real+=("$work/in/r-refman.pdf")
+else
+  echo "bench: cannot fetch r-doc-pdf" >&2
+fi
 
 echo "== inflate against zlib (streams of ${#real[@]} real inputs)"
 python3 bench/extract_streams.py "$work/streams.bin" "${real[@]}" | tail -n +1 >"$work/streams.txt"

@@ -26,6 +26,7 @@ packages=(
   "python-reportlab-doc|usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf|reportlab-guide|ReportLab, TrueType and standard fonts"
   "why3-doc-pdf|usr/share/doc/why3-doc-pdf/manual.pdf|why3-manual|Sphinx + pdfTeX-1.40.24"
   "gri-pdf-doc|usr/share/doc/gri/gri.pdf.gz|gri-manual|pdfTeX-1.40.24, Type 1C fonts"
+  "texlive-metapost-doc|usr/share/doc/texlive-doc/metapost/fiziko/fiziko.pdf|fiziko|LuaTeX-1.13.2, 19 MB of content: large drawings"
 )
 
 fetch() {
