@@ -27,6 +27,7 @@
 
 #include <string.h>
 
+#include "codec/deflate_format.h"
 #include "codec/huff_table.h"
 
 namespace {
@@ -142,19 +143,6 @@ int room(Inflater *s, uint64_t n) {
     if (s->limit - s->cnt < n) return kTooLarge;
     return grow_for(s, s->cnt + n);
 }
-
-// Literal/length symbols 257..285 stand for lengths 3..258: a base length and
-// a number of extra bits that follow the symbol. Distance symbols 0..29 stand
-// for distances 1..32768 in the same way.
-constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // What each symbol's table entries say, apart from the code length.
 struct SymEntries {
@@ -414,10 +402,6 @@ int fixed(Inflater *s) {
     return codes(s, fixed_lit, fixed_dist);
 }
 
-// Code lengths of the code-length code are stored in this order, so that the
-// lengths most often unused come last and can be left out.
-const uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
 // Dynamic block: the block describes its own two codes. First the counts
 // HLIT, HDIST, HCLEN; then the code lengths of a small code-length code (three
 // bits each); then, coded with it, the code lengths of the literal/length and
@@ -437,9 +421,9 @@ int dynamic(Inflater *s) {
     int index = 0;
     for (; index < ncode; index++) {
         if (!have(s, 3)) return kFail;
-        length[kOrder[index]] = (uint8_t)take(s, 3);
+        length[kClenOrder[index]] = (uint8_t)take(s, 3);
     }
-    for (; index < 19; index++) length[kOrder[index]] = 0;
+    for (; index < 19; index++) length[kClenOrder[index]] = 0;
     // The code-length code must be complete: it is never the single-code case.
     if (huff_build(clen, kClenRoot, kClenEntries, length, 19, kSym.clen, count) != 0) return kFault;
 
