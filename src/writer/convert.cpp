@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "base/error.h"
+#include "base/mem.h"
 #include "codec/md5.h"
 #include "font/fontinfo.h"
 #include "font/ttf.h"
@@ -131,6 +132,8 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         }
         if (!page_resources_cached(doc, e, &s.res_cache, &s.res[i])) continue;
         page_font_list(doc, s.res[i].p, s.res[i].len, &s.fonts[i]);
+        // Kept until the page is written: one per page, so only what it holds.
+        shrink_to_count(s.fonts[i].items, s.fonts[i].count, s.fonts[i].cap);
         // Pages that share their resources (inherited from one Pages node)
         // name nothing new after the first of them.
         if (i > 0 && s.res[i].p == s.res[i - 1].p && s.res[i].len == s.res[i - 1].len) continue;
