@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The speed and memory benchmarks, run by hand (never by the tests):
 #   bash bench/run.sh [WORKDIR]        (default: build-bench/work)
-# 1. builds the library, the CLI and the benchmarks in build-bench/ (Release
-#    flags as the default build: RelWithDebInfo);
+# 1. builds the CLI and the inflate benchmark in build-bench/ (the default
+#    build type, RelWithDebInfo);
 # 2. gathers the integration run's inputs with tests/integration/corpus.sh,
 #    and R's reference manual (r-doc-pdf: 2,415 pages, 3,030 Flate streams),
 #    which is too slow to check in every integration run;
@@ -10,11 +10,13 @@
 #    extracted now by bench/extract_streams.py;
 # 4. whole conversions against `qpdf IN OUT` and `mutool clean -d IN OUT` on
 #    the real inputs and on generated ones (10,000 and 100,000 pages, a 50 MB
-#    grid drawing compressed 40:1), with peak RSS (bench/compare.py);
+#    grid drawing compressed 40:1), with peak RSS (bench/compare.py); and
+#    the real inputs once more with fsync made a no-op, to show its cost;
 # 5. a 1 KB content stream that inflates to 10 GB must fail with "page 1:
 #    content stream too large to decode" and a bounded peak RSS.
-# PAIRS (default 7) sets the rounds of each comparison. The machine is shared:
-# compare side by side in one run, never against figures of another run.
+# PAIRS (default 7) sets the rounds of each comparison, JOBS the build jobs.
+# The machine is shared: compare side by side in one run, never against
+# figures of another run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$root/build-bench/work}
@@ -24,7 +26,7 @@ cd "$root"
 pdfa_ensure_packages "${PDFA_BUILD_PACKAGES[@]}" "${PDFA_TEST_PACKAGES[@]}" mupdf-tools time
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFA_BENCH=ON -DPDFA_TESTS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target pdfa bench_inflate_bench pdfa_integration_fixtures \
+cmake --build build-bench -j"${JOBS:-$(nproc)}" --target pdfa bench_inflate_bench pdfa_integration_fixtures \
   >/dev/null
 pdfa=$root/build-bench/pdfa
 
@@ -56,6 +58,17 @@ python3 bench/extract_streams.py "$work/streams.bin" "${real[@]}" | tail -n +1 >
 echo
 echo "== whole conversions against qpdf and mutool clean -d (real inputs)"
 python3 bench/compare.py --pairs "$pairs" "$pdfa" "${real[@]}" || true
+
+# The output is fsync'ed before it replaces the old file (a crash never
+# leaves a half-written output); qpdf and mutool do not sync. The same
+# comparison with fsync made a no-op shows what that costs here.
+echo
+echo "== the same with fsync a no-op (LD_PRELOAD), to show what the safe output's fsync costs"
+printf 'int fsync(int fd) { (void)fd; return 0; }\n' >"$work/nofsync.c"
+cc -shared -fPIC -O2 -o "$work/nofsync.so" "$work/nofsync.c"
+printf '#!/bin/sh\nLD_PRELOAD=%s exec %s "$@"\n' "$work/nofsync.so" "$pdfa" >"$work/pdfa-nofsync"
+chmod +x "$work/pdfa-nofsync"
+python3 bench/compare.py --pairs "$pairs" "$work/pdfa-nofsync" "${real[@]}" || true
 
 echo
 echo "== generated inputs"
