@@ -1,15 +1,23 @@
 # Sourced by the project's scripts: installs the Debian packages that the
 # build, the tests and the demo need, when they are missing.
 
-# Build: compiler, CMake, the font that is compiled in. Tests: GoogleTest,
-# zlib (the reference for the library's own codec), python3 (JSON and
-# cross-reference checks). Integration: qpdf, poppler-utils, PDFBox
-# Preflight on a Java runtime, groff and librsvg2-bin to make inputs, binutils
-# for the export check.
-PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation)
+# Build: compiler, CMake, the font that is compiled in, and python3 with the
+# packages whose files the glyph name, encoding, metric and decomposition
+# tables are generated from (aglfn, fonts-urw-base35, texlive-base for the TeX
+# glyph names, libjs-pdf for the CFF strings and the WinAnsi, MacRoman and
+# MacExpert glyph names, unicode-data). Tests: GoogleTest, zlib (the reference
+# for the library's own codec), python3 (JSON and cross-reference checks).
+# Integration: qpdf, poppler-utils, PDFBox Preflight on a Java runtime; groff,
+# librsvg2-bin and LibreOffice (Writer and Impress, with the DejaVu and
+# WenQuanYi Micro Hei fonts for the scripts its documents use) to make inputs;
+# binutils for the export check; liblcms2-utils (transicc) to read the CMYK
+# profile.
+PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation python3 aglfn fonts-urw-base35 texlive-base
+  libjs-pdf unicode-data)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
-  librsvg2-bin)
+  librsvg2-bin liblcms2-utils libreoffice-writer-nogui libreoffice-impress-nogui fonts-dejavu-core
+  fonts-wqy-microhei)
 
 pdfa_missing_packages() {
   local p missing=()

@@ -145,6 +145,13 @@ static int cmap_format4(const unsigned char *t, uint64_t tlen, uint64_t st, uint
     return (int)((g + delta) & 0xFFFF);
 }
 
+// Format 0: a byte code indexes 256 glyph ids of one byte each.
+static int cmap_format0(const unsigned char *t, uint64_t tlen, uint64_t st, uint32_t c) {
+    if (c > 255 || st + 6 + 256 > tlen) return -1;
+    uint32_t g = t[st + 6 + c];
+    return g == 0 ? -1 : (int)g;
+}
+
 // Format 6: one dense run of codes from firstCode.
 static int cmap_format6(const unsigned char *t, uint64_t tlen, uint64_t st, uint32_t c) {
     if (c > 0xFFFF || st + 10 > tlen) return -1;
@@ -219,6 +226,53 @@ int ttf_unicode_to_gid(const unsigned char *font, uint64_t font_len, uint32_t cp
         default:
             return -1;  // format 10 (trimmed array) is chosen but not read
     }
+}
+
+int ttf_cmap_gid(const unsigned char *font, uint64_t font_len, uint32_t platform, uint32_t encoding,
+                 uint32_t code) {
+    uint32_t off, len;
+    if (!font || font_len < 12 || !find_table(font, font_len, "cmap", &off, &len) || len < 4)
+        return -1;
+    const unsigned char *t = font + off;
+    uint32_t n = rd16(t + 2);
+    for (uint32_t i = 0; i < n; i++) {
+        uint64_t rec = 4 + 8 * (uint64_t)i;
+        if (rec + 8 > len) break;
+        if (rd16(t + rec) != platform || rd16(t + rec + 2) != encoding) continue;
+        uint64_t st = rd32(t + rec + 4);
+        if (st + 2 > len) continue;
+        // The first subtable of the platform and encoding decides; glyph 0
+        // (.notdef) is no glyph of the code.
+        int g = -1;
+        switch (rd16(t + st)) {
+            case 0:
+                g = cmap_format0(t, len, st, code);
+                break;
+            case 4:
+                g = cmap_format4(t, len, st, code);
+                break;
+            case 6:
+                g = cmap_format6(t, len, st, code);
+                break;
+            case 12:
+                g = cmap_format12(t, len, st, code);
+                break;
+        }
+        return g > 0 ? g : -1;
+    }
+    return -1;
+}
+
+int ttf_has_cmap(const unsigned char *font, uint64_t font_len, uint32_t platform,
+                 uint32_t encoding) {
+    uint32_t off, len;
+    if (!font || font_len < 12 || !find_table(font, font_len, "cmap", &off, &len) || len < 4)
+        return 0;
+    const unsigned char *t = font + off;
+    uint32_t n = rd16(t + 2);
+    for (uint32_t i = 0; i < n && 4 + 8 * (uint64_t)i + 8 <= len; i++)
+        if (rd16(t + 4 + 8 * i) == platform && rd16(t + 4 + 8 * i + 2) == encoding) return 1;
+    return 0;
 }
 
 // With numberOfHMetrics equal to numGlyphs every glyph has its own

@@ -2,7 +2,6 @@
 // tag table and tag data hold together the way strict ICC parsers require.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,54 +9,26 @@
 #include <vector>
 
 #include "data/embedded.h"
+#include "data/icc_view.h"
 
 namespace {
 
+using icctest::Tag;
+const icctest::View V{g_icc_esrgb, g_icc_esrgb_len};
 const unsigned char *P = g_icc_esrgb;
 
-uint32_t u32(uint64_t at) {
-    return (uint32_t)P[at] << 24 | (uint32_t)P[at + 1] << 16 | (uint32_t)P[at + 2] << 8 | P[at + 3];
-}
-uint32_t u16(uint64_t at) { return (uint32_t)P[at] << 8 | P[at + 1]; }
-std::string sig(uint64_t at) { return std::string((const char *)P + at, 4); }
-double s15f16(uint64_t at) { return (int32_t)u32(at) / 65536.0; }
-
-struct Tag {
-    std::string sig;
-    uint32_t offset, size;
-};
-
-std::vector<Tag> tags() {
-    std::vector<Tag> t;
-    uint32_t n = u32(128);
-    for (uint32_t i = 0; i < n && 132 + 12 * (uint64_t)i + 12 <= g_icc_esrgb_len; i++)
-        t.push_back({sig(132 + 12 * i), u32(132 + 12 * i + 4), u32(132 + 12 * i + 8)});
-    return t;
-}
-
-const Tag *find(const std::vector<Tag> &t, const char *s) {
-    for (const Tag &x : t)
-        if (x.sig == s) return &x;
-    return nullptr;
-}
+uint32_t u32(uint64_t at) { return V.u32(at); }
+uint32_t u16(uint64_t at) { return V.u16(at); }
+double s15f16(uint64_t at) { return V.s15f16(at); }
+std::vector<Tag> tags() { return V.tags(); }
+const Tag *find(const std::vector<Tag> &t, const char *s) { return V.find(t, s); }
 
 TEST(IccProfile, Header) {
     ASSERT_EQ(g_icc_esrgb_len, 12840u);
-    EXPECT_EQ(u32(0), 12840u) << "size field";
-    EXPECT_EQ(u32(8), 0x02100000u) << "version 2.1";
-    EXPECT_EQ(sig(12), "mntr");
-    EXPECT_EQ(sig(16), "RGB ");
-    EXPECT_EQ(sig(20), "XYZ ");
-    EXPECT_EQ(sig(36), "acsp");
-    EXPECT_EQ(u32(64), 0u) << "rendering intent";
-    // D50 as the ICC writes it: 0x0000F6D6, 0x00010000, 0x0000D32D.
-    EXPECT_EQ(u32(68), 0xF6D6u);
-    EXPECT_EQ(u32(72), 0x10000u);
-    EXPECT_EQ(u32(76), 0xD32Du);
-    // No clock and no identity: the date is fixed, creator and the
-    // reserved bytes are zero.
-    EXPECT_EQ(u16(24), 2026u);
-    for (uint64_t at = 80; at < 128; at++) EXPECT_EQ(P[at], 0) << "byte " << at;
+    EXPECT_EQ(V.sig(12), "mntr");
+    EXPECT_EQ(V.sig(16), "RGB ");
+    EXPECT_EQ(V.sig(20), "XYZ ");
+    icctest::expect_common_header(V);
 }
 
 TEST(IccProfile, TagTable) {
@@ -68,49 +39,13 @@ TEST(IccProfile, TagTable) {
     std::vector<std::string> got;
     for (const Tag &x : t) got.push_back(x.sig);
     EXPECT_EQ(got, want);
-
-    // Each tag lies inside the profile, 4-byte aligned, after the table, and
-    // no two tags share a byte.
-    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    icctest::expect_tag_layout(V);
     for (const Tag &x : t) {
+        if (x.sig.substr(1) != "TRC") continue;
         SCOPED_TRACE(x.sig);
-        EXPECT_EQ(x.offset % 4, 0u);
-        EXPECT_GE(x.offset, 132u + 12 * t.size());
-        EXPECT_LE((uint64_t)x.offset + x.size, g_icc_esrgb_len);
-        EXPECT_GT(x.size, 8u);
-        spans.push_back({x.offset, x.offset + x.size});
-    }
-    std::sort(spans.begin(), spans.end());
-    for (size_t i = 1; i < spans.size(); i++) EXPECT_LE(spans[i - 1].second, spans[i].first);
-    EXPECT_EQ(spans.back().second, g_icc_esrgb_len) << "the last tag ends the profile";
-
-    // Type signature, reserved field and the size each type has.
-    for (const Tag &x : t) {
-        SCOPED_TRACE(x.sig);
-        std::string type = sig(x.offset);
-        EXPECT_EQ(u32(x.offset + 4), 0u);
-        if (x.sig == "desc") {
-            ASSERT_EQ(type, "desc");
-            uint32_t n = u32(x.offset + 8);  // ASCII count, with the NUL
-            ASSERT_GT(n, 1u);
-            EXPECT_EQ(P[x.offset + 12 + n - 1], 0);
-            EXPECT_EQ(strlen((const char *)P + x.offset + 12), n - 1);
-            uint32_t q = x.offset + 12 + n;
-            EXPECT_EQ(u32(q + 4), 0u) << "no Unicode text";
-            EXPECT_EQ(P[q + 10], 0) << "no ScriptCode text";
-            EXPECT_EQ(x.size, 12 + n + 8 + 3 + 67);
-        } else if (x.sig == "cprt") {
-            ASSERT_EQ(type, "text");
-            EXPECT_EQ(P[x.offset + x.size - 1], 0);
-            EXPECT_EQ(strlen((const char *)P + x.offset + 8), x.size - 9);
-        } else if (x.sig.substr(1) == "TRC") {
-            ASSERT_EQ(type, "curv");
-            EXPECT_EQ(u32(x.offset + 8), 2048u);
-            EXPECT_EQ(x.size, 12u + 2 * 2048);
-        } else {
-            ASSERT_EQ(type, "XYZ ");
-            EXPECT_EQ(x.size, 20u);
-        }
+        ASSERT_EQ(V.sig(x.offset), "curv");
+        EXPECT_EQ(u32(x.offset + 8), 2048u);
+        EXPECT_EQ(x.size, 12u + 2 * 2048);
     }
 }
 

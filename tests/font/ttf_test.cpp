@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "data/embedded.h"
+#include "font/cidset.h"
 #include "font/ttf.h"
 
 namespace {
@@ -304,4 +306,154 @@ TEST(Ttf, GlobalInit) {
     ttf_global_init();
     EXPECT_STREQ(g_ttf_family, "Liberation Sans");
     EXPECT_EQ(g_ttf_ready, 1);
+}
+
+namespace {
+
+// A format 4 subtable of segments (start, end, delta), closed by 0xFFFF.
+std::string fmt4(std::vector<std::vector<uint32_t>> segs) {
+    segs.push_back({0xFFFF, 0xFFFF, 1});
+    uint32_t n = (uint32_t)segs.size();
+    std::string ends, starts, deltas, ranges;
+    for (auto &s : segs) {
+        ends += be16(s[1]);
+        starts += be16(s[0]);
+        deltas += be16(s[2] & 0xFFFF);
+        ranges += be16(0);
+    }
+    std::string body =
+        be16(2 * n) + be16(0) + be16(0) + be16(0) + ends + be16(0) + starts + deltas + ranges;
+    return be16(4) + be16((uint32_t)body.size() + 6) + be16(0) + body;
+}
+
+// A cmap of subtables, each (platform, encoding, data).
+std::string cmap_of(const std::vector<std::tuple<uint32_t, uint32_t, std::string>> &subs) {
+    std::string dir = be16(0) + be16((uint32_t)subs.size()), data;
+    uint32_t off = 4 + 8 * (uint32_t)subs.size();
+    for (auto &s : subs) {
+        dir += be16(std::get<0>(s)) + be16(std::get<1>(s)) + be32(off + (uint32_t)data.size());
+        data += std::get<2>(s);
+    }
+    return dir + data;
+}
+
+std::string post2(const std::vector<uint32_t> &idx, const std::vector<std::string> &names) {
+    std::string p = be32(0x00020000) + std::string(28, '\0') + be16((uint32_t)idx.size());
+    for (uint32_t i : idx) p += be16(i);
+    for (const std::string &n : names) p += char(n.size()) + n;
+    return p;
+}
+
+std::string gname(const GlyphName &n) { return n.p ? std::string(n.p, n.len) : ""; }
+
+}  // namespace
+
+// Symbolic fonts: (3,0) codes in any of the four ranges, else (1,0); the
+// first subtable of a platform and encoding decides.
+TEST(Ttf, SymbolicCodesThroughTheSymbolOrMacSubtable) {
+    std::string f0 = be16(0) + be16(262) + be16(0) + std::string(256, '\0');
+    f0[6 + 0x41] = 7;
+    struct Case {
+        std::string font;
+        int code, gid;
+    } cases[] = {
+        {sfnt({{"cmap", cmap_of({{3, 0, fmt4({{0xF020, 0xF0FF, (uint32_t)(5 - 0xF020)}})}})}}),
+         0x41, 0x41 - 0x20 + 5},
+        {sfnt({{"cmap", cmap_of({{3, 0, fmt4({{0x20, 0x7E, 100}})}})}}), 0x41, 0x41 + 100},
+        {sfnt({{"cmap", cmap_of({{3, 0, fmt4({{0xF241, 0xF241, (uint32_t)(9 - 0xF241)}})}})}}),
+         0x41, 9},
+        {sfnt({{"cmap", cmap_of({{1, 0, f0}})}}), 0x41, 7},
+        {sfnt({{"cmap", cmap_of({{1, 0, f0}})}}), 0x42, -1},
+        // A (3,0) subtable that lacks the code: the Mac one is asked next.
+        {sfnt({{"cmap", cmap_of({{3, 0, fmt4({{0xF020, 0xF030, 1}})}, {1, 0, f0}})}}), 0x41, 7},
+        // A Unicode subtable is no symbolic cmap.
+        {sfnt({{"cmap", cmap_of({{3, 1, fmt4({{0x20, 0x7E, 100}})}})}}), 0x41, -1},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const unsigned char *p = (const unsigned char *)c.font.data();
+        EXPECT_EQ(ttf_symbolic_code_to_gid(p, c.font.size(), c.code), c.gid) << "case " << i++;
+    }
+    EXPECT_EQ(ttf_symbolic_code_to_gid(F, FL, 256), -1);
+    EXPECT_EQ(ttf_cmap_gid(F, FL, 3, 1, 0x41), 36);
+    EXPECT_EQ(ttf_cmap_gid(F, FL, 3, 0, 0x41), -1);
+}
+
+TEST(Ttf, PostNamesAndBuiltinEncoding) {
+    // Liberation Sans has a format 2 table.
+    GlyphName n;
+    ASSERT_EQ(ttf_post_glyph_name(F, FL, 36, &n), 1);
+    EXPECT_EQ(gname(n), "A");
+    EXPECT_EQ(ttf_post_gid_by_name(F, FL, "A", 1), 36);
+    // Glyph 3 shows U+0020 and U+00A0, and is named for the second.
+    EXPECT_EQ(ttf_post_gid_by_name(F, FL, "uni00A0", 7), 3);
+    EXPECT_EQ(ttf_post_gid_by_name(F, FL, "space", 5), -1);
+    EXPECT_EQ(ttf_post_gid_by_name(F, FL, "no-such-glyph", 13), -1);
+    EXPECT_EQ(ttf_post_glyph_name(F, FL, 681, &n), 0);
+
+    // Format 2 with names of its own, format 1, format 3, and a cut table.
+    std::string p2 = post2({0, 36, 258, 259, 300}, {"bullet.alt", "heart"});
+    std::string f0 = be16(0) + be16(262) + be16(0) + std::string(256, '\0');
+    f0[6 + 0x41] = 1;
+    f0[6 + 0x42] = 2;
+    f0[6 + 0x43] = 3;
+    f0[6 + 0x44] = 4;
+    std::string font = sfnt({{"head", head_table(1000)},
+                             {"maxp", maxp_table(5)},
+                             {"cmap", cmap_of({{1, 0, f0}})},
+                             {"post", p2}});
+    const unsigned char *p = (const unsigned char *)font.data();
+    GlyphName names[256];
+    uint16_t gids[256];
+    EXPECT_EQ(ttf_builtin_encoding(p, font.size(), names, gids), 4);
+    EXPECT_EQ(gname(names[0x41]), "A");  // standard Macintosh name 36
+    EXPECT_EQ(gname(names[0x42]), "bullet.alt");
+    EXPECT_EQ(gname(names[0x43]), "heart");
+    EXPECT_EQ(gname(names[0x44]), "");  // an index past the strings
+    EXPECT_EQ(gids[0x44], 4);
+    EXPECT_EQ(ttf_post_gid_by_name(p, font.size(), "heart", 5), 3);
+    for (uint32_t v : {0x00010000u, 0x00030000u}) {
+        std::string f = sfnt({{"post", be32(v) + std::string(28, '\0')}});
+        int got = ttf_post_glyph_name((const unsigned char *)f.data(), f.size(), 3, &n);
+        EXPECT_EQ(gname(n), v == 0x00010000u ? "space" : "");
+        EXPECT_EQ(got, v == 0x00010000u);
+    }
+    std::string cut = sfnt({{"post", p2.substr(0, p2.size() - 3)}});
+    EXPECT_EQ(ttf_post_glyph_name((const unsigned char *)cut.data(), cut.size(), 3, &n), 0);
+}
+
+TEST(Ttf, OutlineGlyphsAndCidSet) {
+    unsigned char bits[8192];
+    int n = ttf_outline_glyphs(F, FL, bits);
+    auto has = [](const unsigned char *b, int i) { return b[i >> 3] >> (i & 7) & 1; };
+    EXPECT_GT(n, 600);
+    EXPECT_LT(n, 681);
+    EXPECT_TRUE(has(bits, 36));
+    EXPECT_FALSE(has(bits, 3));  // space has no outline
+    EXPECT_FALSE(has(bits, 681));
+
+    // Short offsets (halves), one empty glyph, one entry past 'glyf'.
+    std::string head = head_table(1000);
+    std::string loca = be16(0) + be16(5) + be16(5) + be16(10) + be16(50);
+    std::string font = sfnt(
+        {{"head", head}, {"maxp", maxp_table(4)}, {"loca", loca}, {"glyf", std::string(20, 'x')}});
+    EXPECT_EQ(ttf_outline_glyphs((const unsigned char *)font.data(), font.size(), bits), 2);
+    EXPECT_TRUE(has(bits, 0) && has(bits, 2));
+    EXPECT_FALSE(has(bits, 1) || has(bits, 3));
+    std::string short_loca = sfnt(
+        {{"head", head}, {"maxp", maxp_table(5)}, {"loca", loca}, {"glyf", std::string(20, 'x')}});
+    EXPECT_EQ(ttf_outline_glyphs((const unsigned char *)short_loca.data(), short_loca.size(), bits),
+              -1);
+
+    // CIDs through a CIDToGIDMap: CID 1 -> glyph 2, CID 2 -> glyph 1 (empty),
+    // CID 3 -> glyph 0 (none); /Identity keeps the glyph numbers.
+    unsigned char gids[8192] = {};
+    gids[0] = 0x05;  // glyphs 0 and 2
+    unsigned char cids[8192];
+    const unsigned char map[] = {0, 0, 0, 2, 0, 1, 0, 0};
+    EXPECT_EQ(cidset_from_gids(map, sizeof map, gids, cids), 2);
+    EXPECT_TRUE(has(cids, 0) && has(cids, 1));
+    EXPECT_FALSE(has(cids, 2) || has(cids, 3));
+    EXPECT_EQ(cidset_from_gids(nullptr, 0, gids, cids), 2);
+    EXPECT_TRUE(has(cids, 0) && has(cids, 2));
 }

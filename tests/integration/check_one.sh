@@ -146,37 +146,15 @@ if [ -e "$o2" ]; then
   put render ok
 fi
 
-# --- (c) text ---------------------------------------------------------------
+# --- (c) fonts ----------------------------------------------------------------
 fontclass=$(pdffonts "$src" 2>/dev/null | $tool fontclass)
 put fonts_in "$fontclass"
-if [ -e "$o2" ]; then
-  pdftotext -q "$src" - | tr -d '[:space:]' >"$work/text-in.txt"
-  pdftotext -q "$o2" - | tr -d '[:space:]' >"$work/text-out.txt"
-  if cmp -s "$work/text-in.txt" "$work/text-out.txt"; then
-    put text same
+if [ -e "$o2" ] && [ "$fontclass" != none ]; then
+  pdffonts "$o2" >"$work/fonts-out.txt" 2>&1
+  if grep -E '^[A-Z]{6}\+Liberation-Sans |^Liberation-Sans ' "$work/fonts-out.txt" | grep -q ' yes '; then
+    put liberation embedded
   else
-    # How much agrees: the common prefix, as a share of the input's text.
-    agree=$(python3 - "$work/text-in.txt" "$work/text-out.txt" <<'PY'
-import sys, difflib
-a = open(sys.argv[1], 'rb').read(); b = open(sys.argv[2], 'rb').read()
-sm = difflib.SequenceMatcher(None, a[:50000], b[:50000], autojunk=False)
-m = sum(x.size for x in sm.get_matching_blocks())
-print("%.1f%%" % (100.0 * m / max(1, len(a[:50000]))))
-PY
-)
-    put text "differs ($agree agree)"
-    if [ "$fontclass" = simple ] || [ "$kind" = fixture ]; then
-      cmp "$work/text-in.txt" "$work/text-out.txt" >"$work/text.cmp" 2>&1
-      fail "pdftotext of the output differs from the input's ($agree agree)" "$work/text.cmp"
-    fi
-  fi
-  if [ "$fontclass" != none ]; then
-    pdffonts "$o2" >"$work/fonts-out.txt" 2>&1
-    if grep -E '^[A-Z]{6}\+Liberation-Sans |^Liberation-Sans ' "$work/fonts-out.txt" | grep -q ' yes '; then
-      put liberation embedded
-    else
-      fail "pdffonts does not list Liberation-Sans embedded" "$work/fonts-out.txt"
-    fi
+    fail "pdffonts does not list Liberation-Sans embedded" "$work/fonts-out.txt"
   fi
 fi
 
@@ -200,6 +178,19 @@ if [ -e "$o1" ]; then
     fail "Preflight gave no verdict" "$work/preflight.err"
   fi
   [ $prc -eq 0 ] || fail "Preflight errors: $(tr '\n' ' ' <"$work/preflight.codes")" "$work/preflight.txt"
+fi
+
+# --- (e) measures (measures.py) and expectations (expect.txt) ----------------------
+if [ -e "$o2" ] || [ -e "$o1" ]; then
+  if ! $tool measure "$src" "$o1" "$o2" "$work" >"$work/measures.txt" 2>"$work/measures.err"; then
+    cat "$work/measures.txt" >>"$work/measures.err"
+    fail "a measure could not be taken" "$work/measures.err"
+  fi
+  cat "$work/measures.txt" >>"$out"
+  $tool pfmeasure "$(sed -n 's/^preflight=//p' "$out" | head -1)" >>"$out"
+  # shellcheck disable=SC2086
+  $tool expect "$name" "$out" "$here/expect.txt" ${PDFA_INTEGRATION_EXPECT:-} >"$work/expect.txt" 2>&1
+  while IFS= read -r line; do fail "expectation $line"; done <"$work/expect.txt"
 fi
 
 put status "$([ ${#fails[@]} -eq 0 ] && echo PASS || echo FAIL)"

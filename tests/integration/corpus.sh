@@ -2,8 +2,10 @@
 # Gathers the integration inputs into DIR:
 #  - real PDFs from a few Debian documentation packages, fetched with
 #    apt-get download and unpacked into a cache outside the repository;
-#  - PDFs made now by groff (gropdf) and by cairo (rsvg-convert);
-#  - qpdf transforms: object streams, linearized, an incremental update;
+#  - PDFs made now by LibreOffice (Writer, Impress, a filled form), groff
+#    (gropdf) and cairo (rsvg-convert) from documents written here;
+#  - qpdf transforms: object streams, linearized, an incremental update,
+#    pages turned and cropped;
 #  - the fixture builder's inputs;
 #  - damaged copies of some of them.
 # Writes DIR/list.txt: "NAME KIND" per line (KIND real, fixture or damaged).
@@ -19,6 +21,7 @@ mkdir -p "$dir" "$cache"
 add() { echo "$1 $2" >>"$dir/list.txt"; }
 
 # package | path inside the package | name | producer
+tl=usr/share/doc/texlive-doc
 packages=(
   "camlidl-doc|usr/share/doc/camlidl/camlidl-1.04.doc.pdf|camlidl|pdfTeX-0.13d, PDF 1.2"
   "freefem-doc|usr/share/doc/freefem-doc/freefem.pdf|freefem|pdfTeX-1.40.19, object streams"
@@ -26,7 +29,16 @@ packages=(
   "python-reportlab-doc|usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf|reportlab-guide|ReportLab, TrueType and standard fonts"
   "why3-doc-pdf|usr/share/doc/why3-doc-pdf/manual.pdf|why3-manual|Sphinx + pdfTeX-1.40.24"
   "gri-pdf-doc|usr/share/doc/gri/gri.pdf.gz|gri-manual|pdfTeX-1.40.24, Type 1C fonts"
-  "texlive-metapost-doc|usr/share/doc/texlive-doc/metapost/fiziko/fiziko.pdf|fiziko|LuaTeX-1.13.2, 19 MB of content: large drawings"
+  "texlive-formats-extra|$tl/eplain/eplain.pdf|eplain|pdfTeX-1.40.24, Computer Modern, links, outlines, page labels"
+  "texlive-formats-extra|$tl/otherformats/startex/guide.pdf|startex-guide|dvips + Acrobat Distiller 3.0, Type 1, 1C and 3"
+  "texlive-luatex|$tl/lualatex/lualatex-math/lualatex-math.pdf|lualatex-math|LuaTeX-1.13.0, OpenType math, links, outlines"
+  "texlive-luatex|$tl/lualatex/selnolig/selnolig-english-test.pdf|selnolig-test|LuaTeX-0.80.0, ligatures"
+  "texlive-xetex|$tl/xetex/unimath-plain-xetex/unimath-plain-xetex-doc.pdf|unimath-xetex|XeTeX (xdvipdfmx), Unicode math"
+  "texlive-xetex|$tl/xelatex/simple-thesis-dissertation/Thesis.pdf|xetex-thesis|XeTeX (xdvipdfmx), TrueType, links, outlines, page labels"
+  "texlive-lang-cjk|$tl/latex/cjkpunct/CJKpunct.pdf|cjkpunct|dvipdfm, CJK, links, outlines"
+  "texlive-fonts-recommended-doc|$tl/fonts/txfonts/txfontsdoc.pdf|txfonts-doc|dvips + Acrobat Distiller 4.05, Type 1C, page labels"
+  "fonts-cwtex-docs|usr/share/doc/fonts-cwtex-docs/cwttf-ooo.pdf.gz|ooo-cwtex|OpenOffice.org 1.1.2, CJK TrueType"
+  "texlive-metapost-doc|$tl/metapost/fiziko/fiziko.pdf|fiziko|LuaTeX-1.13.2, 19 MB of content: large drawings"
 )
 
 fetch() {
@@ -44,9 +56,12 @@ fetch() {
       return 1
     fi
   fi
+  # Unpacked beside the cache entry and moved into place, so that a run that
+  # reads the cache meanwhile sees the old entry or the new one.
+  mkdir -p "$tmp/x"
+  dpkg -x "$tmp"/*.deb "$tmp/x"
   rm -rf "$dest"
-  mkdir -p "$dest"
-  dpkg -x "$tmp"/*.deb "$dest"
+  mv "$tmp/x" "$dest" 2>/dev/null || true
   rm -rf "$tmp"
   [ -e "$dest/$inner" ]
 }
@@ -91,6 +106,65 @@ else
   fetch_failed=1
 fi
 
+# groff again: a justified Times paragraph (groff sets word spacing with
+# Tw), an aligned Courier listing and a ragged line, for word positions.
+{
+  echo ".ll 6i"
+  echo ".ad b"
+  echo ".ps 11"
+  echo ".vs 13"
+  echo ".ft R"
+  echo "Justified Times: this paragraph is set in Times Roman, eleven points on thirteen,"
+  echo "and groff spreads its words so that every line but the last ends at the right margin."
+  echo "Word spacing then carries the position of each word, and a converter that changes the"
+  echo "advances of the glyphs or drops the word spacing moves the words and the right margin."
+  echo "The quick brown fox jumps over the lazy dog, again and again, until the paragraph fills"
+  echo "several lines of text that end flush with the margin on the right, office after office."
+  echo ".sp"
+  echo ".nf"
+  echo ".ft CR"
+  echo "/* Courier: a listing whose columns line up */"
+  echo "int    count  = 10;     /* ten   */"
+  echo "double ratio  = 0.25;   /* ratio */"
+  echo "char  *name   = \"abc\";  /* name  */"
+  echo ".ft R"
+  echo ".fi"
+  echo ".sp"
+  echo "Ragged Times line: Wafting zephyrs quickly vexed jumping Bob."
+} >"$dir/groff-words.tr"
+if groff -Tpdf "$dir/groff-words.tr" >"$dir/groff-words.pdf" 2>"$dir/groff-words.err"; then
+  add groff-words real
+else
+  echo "corpus: groff -Tpdf failed on the word-position document" >&2
+  fetch_failed=1
+fi
+
+# LibreOffice: flat OpenDocument files written by office_docs.py (and an
+# HTML form, which Writer reads as form controls), exported as ordinary
+# PDFs. Each run has a profile of its own, so runs side by side do not
+# share LibreOffice's lock.
+python3 "$here/office_docs.py" "$dir"
+profile=$(mktemp -d)
+office() {
+  local filter=$1
+  shift
+  # The files come after --convert-to: before it, LibreOffice would open
+  # them and wait.
+  timeout 300 libreoffice -env:UserInstallation="file://$profile" --headless \
+    --convert-to "pdf:$filter:{\"ExportBookmarks\":{\"type\":\"boolean\",\"value\":\"true\"},\"ExportFormFields\":{\"type\":\"boolean\",\"value\":\"true\"}}" \
+    --outdir "$dir" "$@" >>"$dir/office.err" 2>&1 </dev/null || true
+}
+office writer_pdf_Export "$dir/lo-writer.fodt"
+office impress_pdf_Export "$dir/lo-impress.fodp"
+office writer_pdf_Export --infilter="HTML (StarWriter)" "$dir/lo-form.html"
+rm -rf "$profile"
+for name in lo-writer lo-impress lo-form; do
+  if [ -s "$dir/$name.pdf" ]; then add "$name" real; else
+    echo "corpus: LibreOffice did not write $name.pdf: $(tail -3 "$dir/office.err")" >&2
+    fetch_failed=1
+  fi
+done
+
 # cairo (through librsvg): two pages of shapes and text.
 for page in 1 2; do
   cat >"$dir/cairo-$page.svg" <<SVG
@@ -127,6 +201,9 @@ transform() {
 transform reportlab-objstm reportlab-guide --object-streams=generate
 transform camlidl-linearized camlidl --linearize
 transform freefem-classic freefem --object-streams=disable
+if [ -e "$dir/lo-writer.pdf" ]; then
+  $tool turn "$dir/lo-writer.pdf" "$dir/lo-writer-turned.pdf" && add lo-writer-turned real
+fi
 if [ -e "$dir/freefem-classic.pdf" ]; then
   $tool incremental "$dir/freefem-classic.pdf" "$dir/freefem-incremental.pdf" && add freefem-incremental real
 fi

@@ -12,12 +12,31 @@
   field NAME             reads a pdfa report on stdin, prints one field
   preflight KIND         reads Preflight output on stdin: prints "CODE COUNT"
                          lines; exits 1 when an error forbidden for KIND
-                         (fixture: any; real: 1.x, 2.1.x, 7.x) is present
+                         (fixture: any; real: 1.x, 2.1.x but 2.1.7, 7.x) is
+                         present
+  turn IN OUT            IN with its pages turned and cropped in turn, five
+                         pages a round: /Rotate 90, 0, 270, 0, 180, and a crop
+                         box inside the media box on all but the second
+  measure IN OUT1 OUT2 WORK
+                         the measures of one input and its outputs (see
+                         measures.py): "m.NAME=VALUE" and "d.NAME=DETAIL" lines
+  pfmeasure PREFLIGHT    the Preflight family counts of a "preflight=" value
+  selfcheck WORK FILE...  the measures checked on real files: each measured
+                         against itself loses nothing, and its link
+                         rectangles lie on words that poppler places there
+  expect NAME RES FILE...
+                         the expectations of FILEs that input NAME, whose
+                         results are in RES, fails; exits 1 when there are any
 """
+import os
 import json
 import re
 import subprocess
 import sys
+
+# The helpers beside this file are imported from a source tree that tests
+# must leave as they found it.
+sys.dont_write_bytecode = True
 
 
 def xref_entries(data):
@@ -188,12 +207,111 @@ def cmd_preflight(kind):
             counts[m.group(1)] = counts.get(m.group(1), 0) + 1
     forbidden = []
     for code in counts:
-        if kind == "fixture" or code.startswith("1.") or code.startswith("2.1.") or code == "2.1" \
-                or code.startswith("7."):
+        # 2.1.7, a transparency group dictionary without /Type, counts with
+        # the transparency errors that real inputs still bring.
+        if kind == "fixture" or code.startswith("1.") or (code.startswith("2.1.") and code != "2.1.7") \
+                or code == "2.1" or code.startswith("7."):
             forbidden.append(code)
     for code in sorted(counts):
         print("%s %d" % (code, counts[code]))
     return 1 if forbidden else 0
+
+
+def cmd_turn(src, dst):
+    # Turns every page of a QDF copy (whose page objects follow "%% Page N"
+    # comments, one key a line), then lets fix-qdf mend the offsets.
+    qdf = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", src, "-"], capture_output=True,
+                         check=True).stdout
+    lines = qdf.split(b"\n")
+    out, page, i = [], -1, 0
+    plan = [(90, True), (0, False), (270, True), (0, True), (180, True)]
+    while i < len(lines):
+        line = lines[i]
+        out.append(line)
+        m = re.match(rb"%% Page (\d+)$", line)
+        if m:
+            page = int(m.group(1)) - 1
+        elif page >= 0 and re.match(rb"\d+ 0 obj$", line) and i + 1 < len(lines) and lines[i + 1] == b"<<":
+            rot, crop = plan[page % len(plan)]
+            out.append(b"<<")
+            i += 2
+            body = []
+            while i < len(lines) and lines[i] != b">>":
+                body.append(lines[i])
+                i += 1
+            text = b"\n".join(body)
+            mb = re.search(rb"/MediaBox \[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\]", text)
+            keep = [l for l in body if not re.match(rb"\s*/(Rotate|CropBox)\b", l)]
+            out.extend(keep)
+            if rot:
+                out.append(b"  /Rotate %d" % rot)
+            if crop and mb:
+                x0, y0, x1, y1 = (float(v) for v in mb.groups())
+                out.append(b"  /CropBox [ %.2f %.2f %.2f %.2f ]" % (x0 + 20, y0 + 30, x1 - 15, y1 - 25))
+            out.append(lines[i] if i < len(lines) else b">>")
+            page = -1
+        i += 1
+    fixed = subprocess.run(["fix-qdf"], input=b"\n".join(out), capture_output=True, check=True).stdout
+    tmp = dst + ".qdf"
+    open(tmp, "wb").write(fixed)
+    rc = subprocess.run(["qpdf", tmp, dst]).returncode
+    os.remove(tmp)
+    return 0 if rc in (0, 3) else 1
+
+
+def fmt_value(v):
+    return "%g" % v if isinstance(v, float) else str(v)
+
+
+def cmd_measure(src, out1, out2, work):
+    import measures
+    try:
+        vals, details = measures.measure_all(src, [out1, out2], work)
+    except Exception as e:  # a measure that cannot be taken is reported, not fatal
+        print("d.error=%s: %s" % (type(e).__name__, str(e)[:200]))
+        return 1
+    for k, v in vals.items():
+        print("m.%s=%s" % (k, fmt_value(v)))
+    for k, v in details.items():
+        print("d.%s=%s" % (k, v.replace("\n", " ")))
+    return 0
+
+
+def cmd_pfmeasure(line):
+    import measures
+    verdict = line not in ("", "-", "no verdict")
+    for k, v in measures.measure_preflight(line).items():
+        print("m.%s=%s" % (k, v if verdict else "-"))
+    return 0
+
+
+def read_res(path):
+    res = {}
+    for line in open(path, encoding="utf-8", errors="replace"):
+        k, _, v = line.rstrip("\n").partition("=")
+        res.setdefault(k, v)
+    return res
+
+
+def cmd_selfcheck(work, files):
+    import measures
+    bad = 0
+    for f in files:
+        if not os.path.exists(f):
+            continue
+        for fault in measures.self_check(f, work):
+            print("%s: %s" % (os.path.basename(f), fault))
+            bad += 1
+    return 1 if bad else 0
+
+
+def cmd_expect(name, res_path, files):
+    import measures
+    rules = measures.read_expectations(files)
+    failed = measures.check_expectations(name, read_res(res_path), rules)
+    for f in failed:
+        print(f)
+    return 1 if failed else 0
 
 
 def main(argv):
@@ -213,6 +331,16 @@ def main(argv):
         return cmd_field(argv[2])
     if cmd == "preflight":
         return cmd_preflight(argv[2])
+    if cmd == "turn":
+        return cmd_turn(argv[2], argv[3])
+    if cmd == "measure":
+        return cmd_measure(argv[2], argv[3], argv[4], argv[5])
+    if cmd == "pfmeasure":
+        return cmd_pfmeasure(argv[2])
+    if cmd == "selfcheck":
+        return cmd_selfcheck(argv[2], argv[3:])
+    if cmd == "expect":
+        return cmd_expect(argv[2], argv[3], argv[4:])
     print(__doc__)
     return 2
 

@@ -10,7 +10,7 @@ mode=${PDFA_INTEGRATION_MODE:-full}
 here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
-for t in qpdf pdftoppm pdftotext pdffonts python3 groff rsvg-convert dpkg apt-get; do
+for t in qpdf fix-qdf pdftoppm pdftotext pdffonts python3 groff rsvg-convert libreoffice dpkg apt-get; do
   command -v "$t" >/dev/null 2>&1 || missing+=("$t")
 done
 [ "$mode" = full ] && { command -v java >/dev/null 2>&1 || missing+=(java); }
@@ -44,5 +44,18 @@ python3 "$here/summary.py" "$work" "$mode"
 read -r passed failed <"$work/failed.count"
 echo
 [ $corpus_ok -eq 1 ] || { echo "integration: the corpus could not be gathered completely"; failed=$((failed + 1)); }
+# The measures themselves, on inputs with rotated and cropped pages, named
+# destinations, page labels and filled fields.
+if [ "$mode" = full ]; then
+  mkdir -p "$work/selfcheck"
+  if python3 "$here/pdftool.py" selfcheck "$work/selfcheck" "$work"/in/{lo-writer-turned,lo-form,freefem,xetex-thesis}.pdf \
+    >"$work/selfcheck.txt" 2>&1; then
+    passed=$((passed + 1))
+  else
+    echo "integration: the measures fail on themselves:"
+    head -20 "$work/selfcheck.txt"
+    failed=$((failed + 1))
+  fi
+fi
 echo "integration ($mode, $((SECONDS - start)) s): $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

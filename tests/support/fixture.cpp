@@ -192,4 +192,16 @@ bool have_tool(const std::string &name) {
     return run("command -v " + name + " >/dev/null 2>&1") == 0;
 }
 
+bool have_preflight() { return have_tool("java") && file_exists("/usr/share/java/preflight.jar"); }
+
+int preflight_a1b(const std::string &path, std::string *out) {
+    const char *jars =
+        "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
+        "/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar:"
+        "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
+    return run(std::string("java -cp ") + jars + " org.apache.pdfbox.preflight.Validator_A1b " +
+                   path + " 2>&1",
+               out);
+}
+
 }  // namespace fx

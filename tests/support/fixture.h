@@ -62,5 +62,9 @@ bool file_exists(const std::string &path);
 // Runs a shell command; returns its exit status and collects stdout.
 int run(const std::string &cmd, std::string *out = nullptr);
 bool have_tool(const std::string &name);
+// PDFBox Preflight from Debian's libpdfbox2-java: whether it can run here, and
+// its PDF/A-1b check of a file (exit status; stdout and stderr in *out).
+bool have_preflight();
+int preflight_a1b(const std::string &path, std::string *out);
 
 }  // namespace fx

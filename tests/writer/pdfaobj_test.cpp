@@ -216,18 +216,11 @@ TEST(PdfaObjects, SmallFileIsAcceptedByPdfTools) {
 
 // PDFBox Preflight (part 1 only) finds no error at all in the small file.
 TEST(PdfaObjects, SmallPartOneFileIsValidPdfA1b) {
-    const char *jars =
-        "/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar:"
-        "/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar:"
-        "/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar";
-    if (!fx::have_tool("java") || !fx::file_exists("/usr/share/java/preflight.jar"))
-        GTEST_SKIP() << "PDFBox Preflight is not installed";
+    if (!fx::have_preflight()) GTEST_SKIP() << "PDFBox Preflight is not installed";
     if (g_icc_esrgb_len == 0) GTEST_SKIP() << "the ICC profile is not generated yet";
     std::string path = fx::write_temp("preflight.pdf", small_file(1));
     std::string out;
-    int rc = fx::run(std::string("java -cp ") + jars +
-                         " org.apache.pdfbox.preflight.Validator_A1b " + path + " 2>&1",
-                     &out);
+    int rc = fx::preflight_a1b(path, &out);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("is a valid PDF/A-1b file"), std::string::npos) << out;
 }

@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""Generates the glyph name tables compiled into the library.
+
+Every table here is a fact read from files of Debian packages (their sizes and
+SHA-256 sums are checked by data/CMakeLists.txt before this script runs):
+
+  --agl FILE      aglfn: glyphlist.txt, the Adobe Glyph List (name;hex hex ...)
+  --zapf FILE     aglfn: zapfdingbats.txt, the ITC Zapf Dingbats glyph list
+  --tex FILE      texlive-base: texglyphlist.txt, glyph names of TeX fonts that
+                  extend the AGL (name;alternative,alternative; the first wins)
+  --afm NAME=FILE fonts-urw-base35: the AFM file of the metric-compatible URW
+                  font of each standard 14 font (14 times)
+  --pdfjs FILE    libjs-pdf: pdf.worker.js, for the tables the other files lack:
+                  the CFF standard strings, the CFF expert encoding and the two
+                  expert charsets, the TrueType 'post' standard glyph order, and
+                  the glyph names of WinAnsi, MacRoman and MacExpert encoding
+
+Writes one C file with the arrays declared in data/glyph_tables.h. Names are
+given ids in byte order, so that a name is found by binary search over ids.
+"""
+
+import argparse
+import json
+import re
+import sys
+
+STD14 = [
+    "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+    "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+    "Symbol", "ZapfDingbats",
+]
+
+
+def fail(msg):
+    sys.stderr.write("glyph_gen.py: %s\n" % msg)
+    sys.exit(1)
+
+
+def hexseq(text):
+    return [int(x, 16) for x in text.split()]
+
+
+def entries(path):
+    """The (name, value) lines of a glyph list: "name;value", "#" comments."""
+    for line in open(path, encoding="ascii"):
+        line = line.strip()
+        if line and not line.startswith("#"):
+            name, value = line.split(";")
+            yield name, value
+
+
+def read_agl(path):
+    """name -> list of code points."""
+    out = {}
+    for name, value in entries(path):
+        if name in out:
+            fail("%s: %s listed twice" % (path, name))
+        out[name] = hexseq(value)
+    return out
+
+
+def read_tex(path):
+    """name -> (first alternative, all alternatives); the first is [] when it
+    is no Unicode text (the list marks such names with surrogates)."""
+    out = {}
+    for name, value in entries(path):
+        alts = [hexseq(v) for v in value.split(",")]
+        first = alts[0]
+        if any(0xD800 <= u <= 0xDFFF for u in first):
+            first = []
+        out[name] = (first, alts)
+    return out
+
+
+def is_pua(seq):
+    return any(0xE000 <= u <= 0xF8FF for u in seq)
+
+
+def read_afm(path):
+    """(code -> name for the codes the font encodes, name -> width)."""
+    enc, widths = {}, {}
+    for line in open(path, encoding="latin-1"):
+        if not line.startswith("C "):
+            continue
+        fields = {}
+        for part in line.split(";"):
+            part = part.split()
+            if part:
+                fields[part[0]] = part[1:]
+        code = int(fields["C"][0])
+        name = fields["N"][0]
+        width = float(fields["WX"][0])
+        if width != int(width) or not 0 <= width < 0xFFFF:
+            fail("%s: width %s of %s is not a small integer" % (path, width, name))
+        widths[name] = int(width)
+        if 0 <= code <= 255:
+            if code in enc:
+                fail("%s: code %d encoded twice" % (path, code))
+            enc[code] = name
+    return enc, widths
+
+
+def pdfjs_array(text, name):
+    m = re.search(r"\n\s*const " + name + r" = (\[[^\]]*\]);\n", text)
+    if not m:
+        fail("pdf.worker.js has no array %s" % name)
+    return json.loads(m.group(1))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--agl", required=True)
+    ap.add_argument("--zapf", required=True)
+    ap.add_argument("--tex", required=True)
+    ap.add_argument("--afm", action="append", required=True)
+    ap.add_argument("--pdfjs", required=True)
+    ap.add_argument("--out", required=True)
+    a = ap.parse_args()
+
+    agl = read_agl(a.agl)
+    zapf = read_agl(a.zapf)
+    tex = read_tex(a.tex)
+    afm = {}
+    for arg in a.afm:
+        font, path = arg.split("=", 1)
+        afm[font] = read_afm(path)
+    if sorted(afm) != sorted(STD14):
+        fail("need one AFM for each standard 14 font")
+    js = open(a.pdfjs, encoding="utf-8").read()
+
+    # The AGL decides; the TeX list adds the names of TeX fonts it lacks, and
+    # gives a character where the AGL has only a private-use value (dotlessj).
+    uni = dict(agl)
+    for name, (first, alts) in tex.items():
+        if name not in uni:
+            uni[name] = first
+        elif is_pua(uni[name]):
+            better = [s for s in alts if s and not is_pua(s)]
+            if better:
+                uni[name] = better[0]
+
+    def names_of(arr):
+        return [n if n else None for n in arr]
+
+    cff_std = pdfjs_array(js, "CFFStandardStrings")
+    if len(cff_std) != 391:
+        fail("CFF standard strings: %d, not 391" % len(cff_std))
+    iso = pdfjs_array(js, "ISOAdobeCharset")
+    if iso != cff_std[:229]:
+        fail("ISOAdobe charset is not standard strings 0..228")
+    expert_cs = pdfjs_array(js, "ExpertCharset")
+    expert_sub = pdfjs_array(js, "ExpertSubsetCharset")
+    for cs in (expert_cs, expert_sub):
+        for n in cs:
+            if n not in cff_std:
+                fail("expert charset name %s is no standard string" % n)
+    mac_order = pdfjs_array(js, "MacStandardGlyphOrdering")
+    if len(mac_order) != 258:
+        fail("post standard glyph order: %d names, not 258" % len(mac_order))
+
+    encodings = {}
+    for key, arrname in (("winansi", "WinAnsiEncoding"), ("macroman", "MacRomanEncoding"),
+                         ("macexpert", "MacExpertEncoding"), ("cff_expert", "ExpertEncoding")):
+        arr = names_of(pdfjs_array(js, arrname))
+        if len(arr) != 256:
+            fail("%s has %d codes" % (arrname, len(arr)))
+        encodings[key] = arr
+    for key, font in (("standard", "Helvetica"), ("symbol", "Symbol"),
+                      ("zapfdingbats", "ZapfDingbats")):
+        enc = afm[font][0]
+        encodings[key] = [enc.get(c) for c in range(256)]
+    # Two readings of one fact must agree: the AFM's StandardEncoding and the
+    # one pdf.js carries.
+    if encodings["standard"] != names_of(pdfjs_array(js, "StandardEncoding")):
+        fail("StandardEncoding of the AFM and of pdf.worker.js differ")
+
+    all_names = set(uni) | set(zapf) | set(cff_std) | set(mac_order)
+    for arr in encodings.values():
+        all_names |= {n for n in arr if n}
+    for font in STD14:
+        all_names |= set(afm[font][1])
+    all_names.discard("")
+    names = sorted(all_names, key=lambda s: s.encode("ascii"))
+    if len(names) >= 0xFFFF:
+        fail("too many glyph names")
+    nid = {n: i for i, n in enumerate(names)}
+
+    out = []
+    w = out.append
+    w("/* Generated by data/glyph_gen.py from Debian packages; do not edit. */")
+    w("#include <stdint.h>")
+    w("")
+
+    # Name text and offsets.
+    offs, pos = [], 0
+    chunks = []
+    for n in names:
+        offs.append(pos)
+        chunks.append(n)
+        pos += len(n) + 1
+    w("const uint32_t g_gn_count = %d;" % len(names))
+    w("const char g_gn_text[] =")
+    line = ""
+    for n in chunks:
+        # Three octal digits: a name that starts with a digit follows.
+        piece = n.replace("\\", "\\\\").replace('"', '\\"') + "\\000"
+        if len(line) + len(piece) > 90:
+            w('    "%s"' % line)
+            line = ""
+        line += piece
+    w('    "%s";' % line)
+    emit_u32(w, "g_gn_offset", offs)
+
+    # Unicode per name: a single value, or 0x80000000 | length << 24 | offset
+    # into g_gn_seq for a sequence, or 0 for none.
+    seq, uvals = [], []
+    for n in names:
+        s = uni.get(n, [])
+        if len(s) == 0:
+            uvals.append(0)
+        elif len(s) == 1:
+            uvals.append(s[0])
+        else:
+            if len(s) > 15:
+                fail("sequence of %s too long" % n)
+            uvals.append(0x80000000 | len(s) << 24 | len(seq))
+            seq.extend(s)
+    emit_u32(w, "g_gn_unicode", uvals)
+    emit_u32(w, "g_gn_seq", seq or [0])
+
+    zids = sorted(nid[n] for n in zapf)
+    for n in zapf:
+        if len(zapf[n]) != 1:
+            fail("ZapfDingbats %s is no single character" % n)
+    emit_u16(w, "g_gn_zapf_id", zids)
+    emit_u32(w, "g_gn_zapf_unicode", [zapf[names[i]][0] for i in zids])
+    w("const uint32_t g_gn_zapf_count = %d;" % len(zids))
+
+    def ids(arr):
+        return [nid[n] if n else 0xFFFF for n in arr]
+
+    for key in ("standard", "winansi", "macroman", "macexpert", "symbol", "zapfdingbats",
+                "cff_expert"):
+        emit_u16(w, "g_enc_" + key, ids(encodings[key]))
+    emit_u16(w, "g_cff_std_strings", ids(cff_std))
+    emit_u16(w, "g_cff_expert_charset", ids(expert_cs))
+    w("const uint32_t g_cff_expert_charset_count = %d;" % len(expert_cs))
+    emit_u16(w, "g_cff_expert_subset_charset", ids(expert_sub))
+    w("const uint32_t g_cff_expert_subset_charset_count = %d;" % len(expert_sub))
+    emit_u16(w, "g_post_mac_names", ids(mac_order))
+
+    # Standard 14 widths: one column per name that any of the fonts has.
+    metric_names = sorted({n for f in STD14 for n in afm[f][1]}, key=lambda s: nid[s])
+    col = {n: i for i, n in enumerate(metric_names)}
+    emit_u16(w, "g_std14_column", [col.get(n, 0xFFFF) for n in names])
+    w("const uint32_t g_std14_columns = %d;" % len(metric_names))
+    flat = []
+    for f in STD14:
+        widths = afm[f][1]
+        flat.extend(widths.get(n, 0xFFFF) for n in metric_names)
+    emit_u16(w, "g_std14_widths", flat)
+
+    open(a.out, "w", encoding="ascii").write("\n".join(out) + "\n")
+
+
+def emit(w, ctype, name, values, per_line):
+    w("const %s %s[%d] = {" % (ctype, name, len(values)))
+    for i in range(0, len(values), per_line):
+        w("    " + ", ".join(str(v) for v in values[i:i + per_line]) + ",")
+    w("};")
+
+
+def emit_u32(w, name, values):
+    emit(w, "uint32_t", name, values, 10)
+
+
+def emit_u16(w, name, values):
+    emit(w, "uint16_t", name, values, 14)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,39 @@
+// A read-only CFF reader (the /FontFile3 programs /Type1C and /CIDFontType0C,
+// and the 'CFF ' table of an OpenType program): glyph names through the
+// charset, the built-in encoding, and the CIDs of a CID-keyed font.
+#pragma once
+#include <stdint.h>
+
+#include "font/glyphnames.h"
+
+// The first font of a CFF program, parsed once; every lookup below reads the
+// program bytes it points into, which the caller keeps.
+struct CffFont {
+    const unsigned char *data;  // the CFF data (inside an OpenType wrapper, the table)
+    uint64_t len;
+    uint32_t num_glyphs;  // entries of the CharStrings INDEX
+    uint64_t charset;     // 0, 1, 2: the predefined charsets; otherwise an offset
+    uint64_t encoding;    // 0, 1: the predefined encodings; otherwise an offset
+    uint64_t strings;     // offset of the String INDEX
+    int32_t cid_keyed;    // the Top DICT has ROS: the charset holds CIDs
+};
+
+// Reads the header, Name, Top DICT and String INDEXes and the CharStrings
+// count; 1 on success, 0 when the data is no CFF (or OpenType CFF) program.
+int cff_open(const unsigned char *prog, uint64_t len, CffFont *f);
+// The SID (a CID in a CID-keyed font) of a glyph by the charset; glyph 0 is
+// .notdef (0); -1 for a glyph out of range or a charset that cannot be read.
+int cff_glyph_sid(const CffFont *f, uint32_t gid);
+// The name of a SID: a standard string, or one of the font's String INDEX.
+GlyphName cff_sid_name(const CffFont *f, int sid);
+// The glyph that has this name, -1 when none (always -1 in a CID-keyed font).
+int cff_glyph_by_name(const CffFont *f, const char *name, uint32_t len);
+// The built-in encoding: names[code] and gids[code] (0 and {nullptr, 0} for
+// a code that selects no glyph). Returns the number of codes with a glyph, or
+// -1 for a CID-keyed font (which has no encoding) or an encoding that cannot
+// be read.
+int cff_builtin_encoding(const CffFont *f, GlyphName names[256], uint16_t gids[256]);
+// The CIDs of a CID-keyed font's charset as a bitmap (bit c % 8 of byte c / 8,
+// all 65,536 bits written); returns the number of CIDs, -1 when the font is
+// not CID-keyed or its charset cannot be read.
+int cff_cid_set(const CffFont *f, unsigned char bits[8192]);

@@ -1,0 +1,18 @@
+// The built-in encoding of a Type 1 font program (the /FontFile stream).
+#pragma once
+#include <stdint.h>
+
+#include "font/glyphnames.h"
+
+enum Type1Encoding {
+    T1ENC_NONE = 0,  // no /Encoding that can be read
+    T1ENC_STANDARD,  // /Encoding StandardEncoding def
+    T1ENC_CUSTOM,    // /Encoding 256 array ... dup code /name put ... def
+};
+
+// Reads the /Encoding of the program's clear-text part: prog is the stream
+// (its first /Length1 bytes suffice; the clear text ends at "eexec"), also in
+// the segmented PFB form. Fills names[256] (names point into prog, or into
+// the library's table for StandardEncoding; ".notdef" and unlisted codes are
+// {nullptr, 0}) and returns a Type1Encoding.
+int type1_builtin_encoding(const unsigned char *prog, uint64_t len, GlyphName names[256]);
