@@ -122,13 +122,17 @@ int grow_to(Inflater *s, uint64_t want) {
 // Grows a growing output to hold at least need bytes. Each growth may copy
 // what the output holds, so it aims at the whole result at once: the output
 // so far scaled by the share of the input still to come, an eighth more for
-// safety, and at least half as much again as there is room now.
+// safety; at least half as much again as there is room now, and at most four
+// times as much (a guess made early in a stream may be far off, and asking
+// for far more memory than is needed could fail where less would do).
 int grow_for(Inflater *s, uint64_t need) {
     uint64_t used = (uint64_t)(s->in - s->in_start);
     uint64_t total = (uint64_t)(s->in_end - s->in_start);
     uint64_t want = s->cap + s->cap / 2;
     if (used > 0) {
         double guess = (double)s->cnt * (double)total / (double)used * 1.125;
+        double most = (double)s->cap * 4;
+        if (guess > most) guess = most;
         if (guess > (double)s->limit) guess = (double)s->limit;
         if ((double)want < guess) want = (uint64_t)guess;
     }
