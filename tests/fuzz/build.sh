@@ -21,7 +21,8 @@ for src in "$ROOT"/src/*/*.cpp; do
     OBJS="$OBJS $o"
 done
 wait
-DOBJ="$DATA/data/CMakeFiles/pdfa_data.dir/font_liberation_sans.S.o $DATA/data/CMakeFiles/pdfa_data.dir/icc_esrgb.c.o"
+# Every object of the data library: the font, the profiles and the generated tables.
+DOBJ=$(ls "$DATA"/data/CMakeFiles/pdfa_data.dir/*.o)
 for h in convert rewrite filters inflate_diff; do
     $CXX $FLAGS -fsanitize=fuzzer $INC "$ROOT/tests/fuzz/fuzz_$h.cpp" $OBJS $DOBJ -o "$OUT/fuzz_$h" &
 done
