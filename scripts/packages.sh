@@ -1,8 +1,9 @@
 # Sourced by the project's scripts: installs the Debian packages that the
 # build, the tests and the demo need, when they are missing.
 
-# Build: compiler, CMake, the font that is compiled in, and python3 with the
-# packages whose files the glyph name, encoding, metric and decomposition
+# Build: compilers (g++, and clang++ with its sanitizer and libFuzzer runtimes
+# for the second build), CMake, the font that is compiled in, and python3 with
+# the packages whose files the glyph name, encoding, metric and decomposition
 # tables are generated from (aglfn, fonts-urw-base35, texlive-base for the TeX
 # glyph names, libjs-pdf for the CFF strings and the WinAnsi, MacRoman and
 # MacExpert glyph names, unicode-data). Tests: GoogleTest, zlib (the reference
@@ -11,13 +12,17 @@
 # librsvg2-bin and LibreOffice (Writer and Impress, with the DejaVu and
 # WenQuanYi Micro Hei fonts for the scripts its documents use) to make inputs;
 # binutils for the export check; liblcms2-utils (transicc) to read the CMYK
-# profile.
-PDFA_BUILD_PACKAGES=(cmake g++ make fonts-liberation python3 aglfn fonts-urw-base35 texlive-base
-  libjs-pdf unicode-data)
+# profile. Python package: Debian's python3 with pytest and Dask
+# (python3-distributed), venv, pip, setuptools and wheel to install it as a
+# user would. Installation: pkg-config for the consumer program, dpkg-dev
+# (dpkg-shlibdeps) for cpack's Debian package, man-db to read the man page.
+PDFA_BUILD_PACKAGES=(cmake g++ clang libclang-rt-dev make fonts-liberation python3 aglfn
+  fonts-urw-base35 texlive-base libjs-pdf unicode-data)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
   librsvg2-bin liblcms2-utils libreoffice-writer-nogui libreoffice-impress-nogui fonts-dejavu-core
-  fonts-wqy-microhei)
+  fonts-wqy-microhei python3-pytest python3-distributed python3-venv python3-pip
+  python3-setuptools python3-wheel pkgconf dpkg-dev man-db)
 
 pdfa_missing_packages() {
   local p missing=()

@@ -9,6 +9,7 @@
 #include "check/level.h"
 #include "pdfa.h"
 #include "reader/doc.h"
+#include "reader/objaccess.h"
 #include "reader/scan.h"
 
 static char g_report[65536];
@@ -29,21 +30,61 @@ static uint64_t rep_append(uint64_t pos, const char *fmt, ...) {
     return next > sizeof g_report - 1 ? sizeof g_report - 1 : next;
 }
 
-// Copies at most max bytes of src into dst (which holds max + 1), turning the
-// bytes that JSON does not allow raw in a string (double quote, backslash,
-// control characters) into "_".
-static void clean_text(char *dst, const char *src, size_t max) {
-    size_t n = strnlen(src, max);
-    // A cut must not split a UTF-8 character: that would leave the string
-    // (and so the whole report) ill-formed.
-    if (src[n])
-        for (int k = 0; k < 3 && n > 0 && ((unsigned char)src[n] & 0xC0) == 0x80; k++) n--;
-    size_t i = 0;
-    for (; i < n; i++) {
-        unsigned char c = (unsigned char)src[i];
-        dst[i] = (c == '"' || c == '\\' || c < 0x20) ? '_' : (char)c;
+// The length of the well-formed UTF-8 sequence at s (at most n bytes
+// available), or 0 when the bytes there are not one (RFC 3629: no overlong
+// forms, no surrogates, nothing above U+10FFFF).
+static size_t utf8_len(const unsigned char *s, size_t n) {
+    unsigned char c = s[0];
+    if (c < 0x80) return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
     }
-    dst[i] = 0;
+    if (n < len || s[1] < lo || s[1] > hi) return 0;
+    for (size_t k = 2; k < len; k++)
+        if ((s[k] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+// Copies at most max bytes of src into dst (which holds 3 * max + 1),
+// turning the bytes that JSON does not allow raw in a string (double quote,
+// backslash, control characters) into "_" and every byte that is not part of
+// well-formed UTF-8 into U+FFFD, so that the report is always valid JSON. A
+// character that the cut would split is left out.
+static void clean_text(char *dst, const char *src, size_t max) {
+    const unsigned char *u = (const unsigned char *)src;
+    size_t n = strnlen(src, max);
+    size_t i = 0, o = 0;
+    while (i < n) {
+        unsigned char c = u[i];
+        size_t k = utf8_len(u + i, n - i);
+        // A character that continues beyond the limit is not copied in part.
+        if (k == 0 && src[n] && utf8_len(u + i, strnlen(src + i, 4)) > n - i) break;
+        if (k == 0) {
+            memcpy(dst + o, "\xEF\xBF\xBD", 3);
+            o += 3;
+            i++;
+        } else if (k == 1) {
+            dst[o++] = (c == '"' || c == '\\' || c < 0x20) ? '_' : (char)c;
+            i++;
+        } else {
+            memcpy(dst + o, u + i, k);
+            o += k;
+            i += k;
+        }
+    }
+    dst[o] = 0;
 }
 
 // The fixed text of the error line and the verdict after it.
@@ -55,8 +96,8 @@ static const char kErrTail[] = "\",\n  \"verdict\": \"unreadable\"\n";
 // so the string and the document stay well-formed.
 static void error_lines(char out[512], const char *err) {
     const size_t room = 511 - (sizeof kErrHead - 1) - (sizeof kErrTail - 1);
-    char text[512];
-    clean_text(text, err, sizeof text - 1);
+    char text[3 * 511 + 1];
+    clean_text(text, err, 511);
     size_t n = strlen(text);
     if (n > room) {
         n = room - 3;
@@ -72,12 +113,26 @@ static int name_at(const unsigned char *buf, int64_t q, int64_t to, const char *
     return q + n < to && memcmp(buf + q + 1, prefix, (size_t)n) == 0;
 }
 
+// Whether the font's descriptor names its embedded program: a simple
+// font's /FontFile, /FontFile2 or /FontFile3 lives in the descriptor that
+// its /FontDescriptor entry refers to, not in the font dictionary.
+static int descriptor_has_program(const Doc *doc, const ObjEntry *font) {
+    Span s;
+    Value d, v;
+    if (!obj_dict_get(doc, font, "FontDescriptor", &s, &d) || d.type != kTokDictOpen) return 0;
+    static const char *const kPrograms[] = {"FontFile", "FontFile2", "FontFile3"};
+    for (const char *key : kPrograms)
+        if (dict_get(s.buf, d.start, d.end, key, &v)) return 1;
+    return 0;
+}
+
 struct Features {
     int output_intent, xmp, icc, fonts_embedded;
 };
 
 // Whole name tokens only (find_name): nesting, strings and comments are not
-// looked at. A flag once set stays set.
+// looked at, except that a simple font's descriptor is followed to see
+// whether it names a font program. A flag once set stays set.
 static void scan_features(const Doc *doc, Features *f) {
     f->output_intent = f->xmp = f->icc = 0;
     f->fonts_embedded = 1;
@@ -104,7 +159,8 @@ static void scan_features(const Doc *doc, Features *f) {
             if (st >= 0) {
                 int64_t q = skip_ws(buf, st + 8, to);
                 if (q + 1 < to && buf[q] == '/' &&
-                    (name_at(buf, q, to, "Type1") || name_at(buf, q, to, "TrueTy")))
+                    (name_at(buf, q, to, "Type1") || name_at(buf, q, to, "TrueTy")) &&
+                    !descriptor_has_program(doc, e))
                     f->fonts_embedded = 0;
             }
         }
@@ -126,7 +182,7 @@ extern "C" PDFA_API const char *pdfa_report(const char *path) {
     int loaded = doc_load(path, &doc) == 0;
     int level = loaded ? pdfa_level_of(&doc, doc.data, doc.len) : 0;
 
-    char name[256];
+    char name[3 * 254 + 1];
     clean_text(name, path, 254);
 
     uint64_t pos = 0;

@@ -1,6 +1,5 @@
 #include "base/buf.h"
 
-#include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -116,17 +115,4 @@ void buf_fmt(Buf *b, const char *fmt, ...) {
     vsnprintf((char *)b->data + b->len, (size_t)n + 1, fmt, ap);
     va_end(ap);
     b->len += (uint64_t)n;
-}
-
-void fmt_f(char dst[64], double x) {
-    // The integer test runs in floating point first: casting a NaN, an
-    // infinity or a value beyond the 64-bit range to an integer is undefined.
-    if (x == x && fabs(x) < 1e15) {
-        long i = (long)x;
-        if ((double)i == x) {
-            snprintf(dst, 64, "%ld", i);
-            return;
-        }
-    }
-    snprintf(dst, 64, "%.4f", x);
 }

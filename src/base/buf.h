@@ -1,4 +1,4 @@
-// Growable byte buffer, always NUL-terminated, and the writer's number text.
+// Growable byte buffer, always NUL-terminated.
 #pragma once
 #include <stdint.h>
 
@@ -24,7 +24,3 @@ void buf_bytes(Buf *b, const void *src, uint64_t n);
 void buf_str(Buf *b, const char *s);
 // printf-style append; text that cannot be formatted is dropped.
 void buf_fmt(Buf *b, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-
-// PDF number text: integers below 1e15 in magnitude as integers, everything
-// else with four decimals.
-void fmt_f(char dst[64], double x);

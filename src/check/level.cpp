@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "base/buf.h"
+#include "reader/lexer.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
 
@@ -62,27 +63,21 @@ static int level_from_metadata(const Doc *doc, const unsigned char *data, int64_
 static int level_from_intents(const unsigned char *buf, int64_t from, int64_t to) {
     int64_t at = find_name(buf, to, from, to, "OutputIntents");
     while (at >= 0) {
-        int64_t p = skip_ws(buf, at + 14, to);
-        if (p < to && buf[p] == '[') {
-            int64_t end;
-            if (p + 2 >= to) {
-                end = p + 1;
-            } else {
-                int64_t j = p + 1;
-                int depth = 1;
-                while (j + 1 < to) {
-                    if (buf[j] == '<' && buf[j + 1] == '<') {
-                        depth++;
-                        j += 2;
-                    } else if (buf[j] == '>' && buf[j + 1] == '>') {
-                        depth--;
-                        j += 2;
-                        if (depth == 0) break;
-                    } else {
-                        j++;
-                    }
+        Lexer lx;
+        lex_init(&lx, buf, at + 14, to, kLexObjects);
+        Token t;
+        if (lex_next(&lx, &t) == kTokArrayOpen) {
+            int64_t p = t.start, end = to;
+            // Dictionaries opened inside the array nest; the first ">>"
+            // beyond them closes the holder.
+            int depth = 1;
+            while (lex_next(&lx, &t) != kTokEnd) {
+                if (t.type == kTokDictOpen) {
+                    depth++;
+                } else if (t.type == kTokDictClose && --depth == 0) {
+                    end = t.end;
+                    break;
                 }
-                end = j;
             }
             int pdfx = find_name(buf, end, p, end, "GTS_PDFX") >= 0;
             int pdfa1 = find_name(buf, end, p, end, "GTS_PDFA1") >= 0;

@@ -17,12 +17,16 @@
 // Leniency: this decoder serves a PDF reader, and damaged streams are common.
 // A format fault part-way through (a bad block type, an impossible code, a
 // distance reaching before the start of the output) ends decoding with
-// success and the bytes produced so far. Running out of input, or of room in
-// the destination, is a failure. The Adler-32 trailer is not checked.
+// success and the bytes produced so far. Running out of input inside the
+// deflate data (a truncated stream) is reported apart, with the bytes
+// produced before the cut; running out of room in the destination is a
+// failure. The Adler-32 trailer is not checked.
 //
-// Which of the two a damaged stream gets follows from reading codes one bit
-// at a time: bits that start no code are a fault only once 15 bits (the
-// longest code) are there to show it; with fewer bits left the input ran out.
+// Which of a fault and a cut a damaged stream gets follows from reading codes
+// one bit at a time: bits that start no code are a fault only once 15 bits
+// (the longest code) are there to show it; with fewer bits left the input
+// ran out. The bytes produced before a cut are those of the symbols whose
+// bits (extra bits included) were all there.
 #include "codec/inflate.h"
 
 #include <string.h>
@@ -44,8 +48,16 @@ const int64_t kFastIn = 16;
 const uint64_t kFastOut = 288;
 
 // kOk: go on; kEndOfBlock: the block ended; kFault: a format fault (decoding
-// ends with success); kFail and kTooLarge leave the call with those results.
-enum { kOk = 0, kEndOfBlock = 1, kFault = 2, kFail = -1, kTooLarge = kInflateTooLarge };
+// ends with success); kCut: the input ran out (decoding ends with the bytes
+// produced so far); kFail and kTooLarge leave the call with those results.
+enum {
+    kOk = 0,
+    kEndOfBlock = 1,
+    kFault = 2,
+    kFail = -1,
+    kTooLarge = kInflateTooLarge,
+    kCut = kInflateCutShort
+};
 
 struct Inflater {
     const unsigned char *in_start, *in, *in_end;
@@ -100,8 +112,8 @@ int decode(Inflater *s, const uint32_t *table, int root, uint32_t *entry) {
     uint32_t e = table[s->bitbuf & ((1u << root) - 1)];
     if (huff_kind(e) == kHuffLink)
         e = table[huff_value(e) + ((s->bitbuf >> root) & ((1u << huff_len(e)) - 1))];
-    if (huff_kind(e) == kHuffInvalid) return s->bitcnt >= 15 ? kFault : kFail;
-    if (huff_len(e) > s->bitcnt) return kFail;
+    if (huff_kind(e) == kHuffInvalid) return s->bitcnt >= 15 ? kFault : kCut;
+    if (huff_len(e) > s->bitcnt) return kCut;
     take(s, huff_len(e));
     *entry = e;
     return kOk;
@@ -327,11 +339,11 @@ int careful_symbol(Inflater *s, const uint32_t *lt, const uint32_t *dt) {
         default:
             return kFault;  // 286 and 287 never occur in valid data
     }
-    if (!have(s, huff_extra(e))) return kFail;
+    if (!have(s, huff_extra(e))) return kCut;
     uint64_t len = huff_value(e) + take(s, huff_extra(e));
     uint32_t d;
     if ((r = decode(s, dt, kDistRoot, &d)) != kOk) return r;
-    if (!have(s, huff_extra(d))) return kFail;
+    if (!have(s, huff_extra(d))) return kCut;
     uint64_t dist = huff_value(d) + take(s, huff_extra(d));
     if (dist > s->cnt) return kFault;  // before the start of the output
     if ((r = room(s, len)) != kOk) return r;
@@ -366,19 +378,21 @@ int stored(Inflater *s) {
     s->in -= s->bitcnt >> 3;
     s->bitbuf = 0;
     s->bitcnt = 0;
-    if (s->in_end - s->in < 4) return kFail;
+    if (s->in_end - s->in < 4) return kCut;
     const unsigned char *p = s->in;
     unsigned len = p[0] | (unsigned)p[1] << 8;
     unsigned nlen = p[2] | (unsigned)p[3] << 8;
     s->in += 4;
     if (len != (~nlen & 0xffff)) return kFault;
-    if ((uint64_t)(s->in_end - s->in) < len) return kFail;
+    // A block cut short gives the bytes that are there.
+    int cut = (uint64_t)(s->in_end - s->in) < len;
+    if (cut) len = (unsigned)(s->in_end - s->in);
     int r = room(s, len);
     if (r != kOk) return r;
     if (len) memcpy(s->out + s->cnt, s->in, len);
     s->cnt += len;
     s->in += len;
-    return kOk;
+    return cut ? kCut : kOk;
 }
 
 // Fixed-code tables: built by the first fixed block of the process and kept.
@@ -416,7 +430,7 @@ int dynamic(Inflater *s) {
     uint32_t clen[kClenEntries], lit[kLitEntries], dist[kDistEntries];
     int16_t count[16];
 
-    if (!have(s, 14)) return kFail;
+    if (!have(s, 14)) return kCut;
     int nlen = (int)take(s, 5) + 257;
     int ndist = (int)take(s, 5) + 1;
     int ncode = (int)take(s, 4) + 4;
@@ -424,7 +438,7 @@ int dynamic(Inflater *s) {
 
     int index = 0;
     for (; index < ncode; index++) {
-        if (!have(s, 3)) return kFail;
+        if (!have(s, 3)) return kCut;
         length[kClenOrder[index]] = (uint8_t)take(s, 3);
     }
     for (; index < 19; index++) length[kClenOrder[index]] = 0;
@@ -446,13 +460,13 @@ int dynamic(Inflater *s) {
         if (sym == 16) {
             if (index == 0) return kFault;  // nothing to repeat
             len = length[index - 1];
-            if (!have(s, 2)) return kFail;
+            if (!have(s, 2)) return kCut;
             rep = 3 + (int)take(s, 2);
         } else if (sym == 17) {
-            if (!have(s, 3)) return kFail;
+            if (!have(s, 3)) return kCut;
             rep = 3 + (int)take(s, 3);
         } else {
-            if (!have(s, 7)) return kFail;
+            if (!have(s, 7)) return kCut;
             rep = 11 + (int)take(s, 7);
         }
         if (index + rep > nlen + ndist) return kFault;
@@ -472,10 +486,11 @@ int dynamic(Inflater *s) {
     return codes(s, lit, dist);
 }
 
-// The block loop: kOk at the normal end or at a format fault, else why not.
+// The block loop: kOk at the normal end or at a format fault, kCut when the
+// input ran out, else why not.
 int blocks(Inflater *s) {
     for (;;) {
-        if (!have(s, 3)) return kFail;
+        if (!have(s, 3)) return kCut;
         uint32_t last = take(s, 1);
         uint32_t type = take(s, 2);
         int r;
@@ -517,9 +532,10 @@ int inflate_decompress(const unsigned char *src, uint64_t src_len, unsigned char
     start(&s, src, src_len);
     s.out = dst;
     s.cap = s.limit = dst_cap;
-    if (blocks(&s) != kOk) return -1;
+    int r = blocks(&s);
+    if (r != kOk && r != kCut) return -1;
     *produced = s.cnt;
-    return 0;
+    return r == kCut ? kInflateCutShort : 0;
 }
 
 int inflate_append(const unsigned char *src, uint64_t src_len, Buf *out, uint64_t first_room,
@@ -533,12 +549,12 @@ int inflate_append(const unsigned char *src, uint64_t src_len, Buf *out, uint64_
     int r = grow_to(&s, first_room);
     if (r == kOk) r = blocks(&s);
     if (!out->data) return -1;
-    if (r != kOk) {
+    if (r != kOk && r != kCut) {
         out->data[out->len] = 0;
         return r;
     }
     out->len += s.cnt;
     out->data[out->len] = 0;
     *produced = s.cnt;
-    return 0;
+    return r == kCut ? kInflateCutShort : 0;
 }

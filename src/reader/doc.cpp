@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "reader/passes.h"
 #include "reader/scan.h"
+#include "reader/value.h"
 
 unsigned char *arena_alloc(Arena *arena, int64_t size) {
     if (size < 0) return nullptr;
@@ -68,21 +69,24 @@ int entry_dict_range(const unsigned char *data, int64_t len, const ObjEntry *e,
     return 1;
 }
 
+int page_type_of(const unsigned char *b, const Value *v) {
+    if (v->type != kTokName) return 0;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, b, v->start, v->end, kLexObjects);
+    lex_next(&lx, &t);
+    if (tok_is_name(b, &t, "Page")) return 1;
+    if (tok_is_name(b, &t, "Pages")) return 2;
+    return 0;
+}
+
 int obj_type(const unsigned char *data, int64_t len, const ObjEntry *e) {
     const unsigned char *b;
     int64_t from, to;
-    if (!entry_dict_range(data, len, e, &b, &from, &to)) return 0;
-    for (int64_t t = find_name_top(b, to, from, to, "Type"); t >= 0;
-         t = find_name_top(b, to, t + 1, to, "Type")) {
-        int64_t v = skip_ws(b, t + 5, to);
-        if (v + 5 > to || b[v] != '/' || memcmp(b + v + 1, "Page", 4) != 0) continue;
-        int64_t after = v + 5;
-        if (after == to || !is_alnum_c(b[after])) return 1;
-        if (b[after] != 's') return 0;  // /PageLabel and the like
-        if (after + 1 == to || !is_alnum_c(b[after + 1])) return 2;
+    Value v;
+    if (!entry_dict_range(data, len, e, &b, &from, &to) || !dict_get(b, from, to, "Type", &v))
         return 0;
-    }
-    return 0;
+    return page_type_of(b, &v);
 }
 
 // Reads "%PDF-" and the version text after it from the first 1,024 bytes.

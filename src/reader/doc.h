@@ -81,3 +81,19 @@ int entry_dict_range(const unsigned char *data, int64_t len, const ObjEntry *e,
 int obj_type(const unsigned char *data, int64_t len, const ObjEntry *e);
 // The object's own /Rotate, or -1 when it has none (or a negative one).
 int64_t obj_rotate_own(const unsigned char *data, int64_t len, const ObjEntry *e);
+
+// A page box (MediaBox, CropBox, TrimBox, BleedBox, ArtBox) normalised so
+// that (llx, lly) is its lower-left corner; valid is 0 when none was usable.
+struct PageBox {
+    int valid;
+    double llx, lly, urx, ury;
+};
+// The box /name of the object's own dictionary: an array of four numbers,
+// direct or indirect, that encloses an area. Returns box->valid.
+int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *box);
+// The same for a box value v read in buf (a dictionary entry's value).
+struct Value;
+int page_box_value(const Doc *doc, const unsigned char *buf, const Value *v, PageBox *box);
+// The rotation a /Rotate value v read in buf gives: a number of 0 or more
+// (a real counts by its whole part), else -1.
+int64_t rotate_value(const unsigned char *buf, const Value *v);

@@ -50,13 +50,15 @@ static unsigned char *decode_container(Doc *doc, int64_t ds, int64_t s, int flat
         unsigned char *b = arena_alloc(&doc->arena, c);
         if (!b) return nullptr;
         uint64_t produced = 0;
-        if (inflate_decompress(src, (uint64_t)s, b, (uint64_t)c, &produced) == 0) {
+        int r = inflate_decompress(src, (uint64_t)s, b, (uint64_t)c, &produced);
+        if (r == 0) {
             *out_len = (int64_t)produced;
             return b;
         }
         // Nothing borrows from a failed attempt: give its memory back now.
+        // More room does not help a stream that is cut short.
         arena_release_last(&doc->arena);
-        if (c > kMaxCapacity) return nullptr;
+        if (r == kInflateCutShort || c > kMaxCapacity) return nullptr;
         c *= 4;
     }
 }

@@ -2,7 +2,9 @@
 //
 // Pages nodes list their children in /Kids as indirect references; the
 // leaves are /Type /Page dictionaries. /Rotate, /CropBox and /MediaBox are
-// inheritable: a page without its own takes the nearest ancestor's. The walk
+// inheritable: a page without its own takes the nearest ancestor's. A box is
+// an array of four numbers, direct or indirect, naming two opposite corners
+// of the rectangle. The walk
 // keeps its path on a heap stack, so trees nested arbitrarily deep do not
 // exhaust the machine stack; it refuses inline dictionaries in /Kids, cycles
 // and Pages nodes reached twice.
@@ -10,91 +12,104 @@
 #include <string.h>
 
 #include "base/mem.h"
+#include "reader/objaccess.h"
 #include "reader/passes.h"
 #include "reader/scan.h"
 
 int64_t norm_rotate(int64_t r) { return (r % 360 + 360) % 360; }
 
+int64_t rotate_value(const unsigned char *b, const Value *v) {
+    if (v->type != kTokInt && v->type != kTokReal) return -1;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, b, v->start, v->end, kLexObjects);
+    lex_next(&lx, &t);
+    double r = tok_real(b, &t);
+    return r < 0 || r > 1e15 ? -1 : (int64_t)r;
+}
+
 int64_t obj_rotate_own(const unsigned char *data, int64_t len, const ObjEntry *e) {
     const unsigned char *b;
     int64_t from, to;
-    if (!entry_dict_range(data, len, e, &b, &from, &to)) return -1;
-    int64_t a = find_name(b, to, from, to, "Rotate");
-    if (a < 0) return -1;
-    int64_t p = skip_ws(b, a + 7, to);
-    int64_t v = parse_int_at(b, to, &p);
-    return v < 0 ? -1 : v;
+    Value v;
+    if (!entry_dict_range(data, len, e, &b, &from, &to) || !dict_get(b, from, to, "Rotate", &v))
+        return -1;
+    return rotate_value(b, &v);
 }
 
-// A number inside a box array: optional sign, integer digits, and after a
-// point fraction digits. A sign or point without digits reads as 0.
-static double read_box_number(const unsigned char *b, int64_t to, int64_t *pos) {
-    int64_t p = *pos;
-    double sign = 1;
-    if (b[p] == '+' || b[p] == '-') {
-        if (b[p] == '-') sign = -1;
-        p++;
-    }
-    double v = 0;
-    while (p < to && is_digit_c(b[p])) v = v * 10 + (b[p++] - '0');
-    if (p < to && b[p] == '.') {
-        p++;
-        double w = 0.1;
-        while (p < to && is_digit_c(b[p])) {
-            v += (b[p++] - '0') * w;
-            w *= 0.1;
-        }
-    }
-    *pos = p;
-    return sign * v;
+int page_box_value(const Doc *doc, const unsigned char *buf, const Value *val, PageBox *box) {
+    box->valid = 0;
+    Span s;
+    Value v;
+    // The box is an array of four numbers, given directly or by reference
+    // (LuaTeX writes /MediaBox 229 0 R).
+    if (!resolve_value(doc, buf, val, &s, &v) || v.type != kTokArrayOpen) return 0;
+    Lexer lx;
+    lex_init(&lx, s.buf, v.start + 1, v.end, kLexObjects);
+    double n[4];
+    int k = 0;
+    Token t;
+    while (k < 4 && lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose)
+        if (t.type == kTokInt || t.type == kTokReal) n[k++] = tok_real(s.buf, &t);
+    if (k < 4) return 0;
+    // Any two opposite corners give the rectangle; it must enclose an area.
+    box->llx = n[0] < n[2] ? n[0] : n[2];
+    box->urx = n[0] < n[2] ? n[2] : n[0];
+    box->lly = n[1] < n[3] ? n[1] : n[3];
+    box->ury = n[1] < n[3] ? n[3] : n[1];
+    if (!(box->urx > box->llx && box->ury > box->lly)) return 0;
+    box->valid = 1;
+    return 1;
 }
 
-int page_box_own(const unsigned char *data, int64_t len, const ObjEntry *e, const char *name,
-                 PageBox *box) {
+int page_box_own(const Doc *doc, const ObjEntry *e, const char *name, PageBox *box) {
     box->valid = 0;
     const unsigned char *b;
     int64_t from, to;
-    if (!entry_dict_range(data, len, e, &b, &from, &to)) return 0;
-    int64_t n = (int64_t)strlen(name);
-    for (int64_t a = find_name(b, to, from, to, name); a >= 0;
-         a = find_name(b, to, a + 1, to, name)) {
-        // Only a direct array counts; a reference to one is not followed.
-        int64_t p = skip_ws(b, a + 1 + n, to);
-        if (p >= to || b[p] != '[') continue;
-        p = skip_ws(b, p + 1, to);
-        double v[4];
-        int k = 0;
-        while (k < 4 && p < to && b[p] != ']') {
-            unsigned char c = b[p];
-            if (c == '+' || c == '-' || c == '.' || is_digit_c(c)) {
-                v[k++] = read_box_number(b, to, &p);
-                p = skip_ws(b, p, to);
-            } else {
-                p++;
-            }
-        }
-        // Fewer than four numbers abandon this occurrence; the box is usable
-        // when its upper right corner is positive.
-        if (k < 4 || !(v[2] > 0 && v[3] > 0)) continue;
-        box->valid = 1;
-        box->llx = v[0];
-        box->lly = v[1];
-        box->urx = v[2];
-        box->ury = v[3];
-        return 1;
-    }
-    return 0;
+    Value v;
+    if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to) ||
+        !dict_get(b, from, to, name, &v))
+        return 0;
+    return page_box_value(doc, b, &v, box);
 }
 
-void fill_pageinfo(const unsigned char *data, int64_t len, const ObjEntry *e,
-                   const PageBox *crop_up, const PageBox *media_up, PageInfo *out) {
+// The entries of a page-tree object that the walk reads, in one pass over
+// its dictionary.
+enum { kType, kKids, kRotate, kCropBox, kMediaBox, kNodeKeys };
+static const char *const kNodeKeyNames[kNodeKeys] = {"Type", "Kids", "Rotate", "CropBox",
+                                                     "MediaBox"};
+
+struct NodeEntries {
+    const unsigned char *buf;
+    uint32_t found;
+    Value v[kNodeKeys];
+};
+
+static void node_entries(const Doc *doc, const ObjEntry *e, NodeEntries *n) {
+    int64_t from, to;
+    n->found = 0;
+    if (entry_dict_range(doc->data, doc->len, e, &n->buf, &from, &to))
+        n->found = dict_get_keys(n->buf, from, to, kNodeKeyNames, kNodeKeys, n->v);
+}
+
+static int node_box(const Doc *doc, const NodeEntries *n, int key, PageBox *box) {
+    box->valid = 0;
+    return (n->found >> key & 1) && page_box_value(doc, n->buf, &n->v[key], box);
+}
+
+static int node_type(const NodeEntries *n) {
+    return n->found >> kType & 1 ? page_type_of(n->buf, &n->v[kType]) : 0;
+}
+
+static void fill_from(const Doc *doc, const NodeEntries *n, const PageBox *crop_up,
+                      const PageBox *media_up, PageInfo *out) {
     PageBox box;
     const PageBox *use = nullptr;
-    if (page_box_own(data, len, e, "CropBox", &box))
+    if (node_box(doc, n, kCropBox, &box))
         use = &box;
     else if (crop_up && crop_up->valid)
         use = crop_up;
-    else if (page_box_own(data, len, e, "MediaBox", &box))
+    else if (node_box(doc, n, kMediaBox, &box))
         use = &box;
     else if (media_up && media_up->valid)
         use = media_up;
@@ -112,6 +127,13 @@ void fill_pageinfo(const unsigned char *data, int64_t len, const ObjEntry *e,
     }
 }
 
+void fill_pageinfo(const Doc *doc, const ObjEntry *e, const PageBox *crop_up,
+                   const PageBox *media_up, PageInfo *out) {
+    NodeEntries n;
+    node_entries(doc, e, &n);
+    fill_from(doc, &n, crop_up, media_up, out);
+}
+
 // One Pages node on the walk's path.
 struct Frame {
     int64_t node;
@@ -126,8 +148,8 @@ struct Frame {
 // Enters a Pages node: marks it visited and reads its /Kids. Returns 1 with
 // *f filled (f->kids owned by the caller), 0 when the node has no usable
 // /Kids, -1 on failure, -2 when /Kids holds an inline dictionary.
-static int enter_node(const Doc *doc, const ObjEntry *e, int64_t node, unsigned char *visited,
-                      int64_t rot_in, const Frame *up, Frame *f) {
+static int enter_node(const Doc *doc, const ObjEntry *e, const NodeEntries *np, int64_t node,
+                      unsigned char *visited, int64_t rot_in, const Frame *up, Frame *f) {
     if (doc->max_num >= 0 && node >= 0 && node <= doc->max_num) {
         if (visited[node]) return -1;  // a cycle, or a node with two parents
         visited[node] = 1;
@@ -136,48 +158,25 @@ static int enter_node(const Doc *doc, const ObjEntry *e, int64_t node, unsigned 
     if (bytes <= 0) bytes = 4096;
     int64_t cap = bytes / 4 + 4096;  // kids beyond this are dropped
 
-    const unsigned char *b;
-    int64_t from, to;
-    if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to)) return 0;
-    int64_t p = -1;
-    for (int64_t a = find_name(b, to, from, to, "Kids"); a >= 0;
-         a = find_name(b, to, a + 1, to, "Kids")) {
-        int64_t q = skip_ws(b, a + 5, to);
-        if (q < to && b[q] == '[') {
-            p = q;
-            break;
-        }
-    }
-    if (p < 0) return 0;
-    p = skip_ws(b, p + 1, to);
-    if (p >= to) return 0;
-
+    const NodeEntries &n = *np;
+    const Value *kv = &n.v[kKids];
+    if (!(n.found >> kKids & 1) || kv->type != kTokArrayOpen) return 0;
+    Lexer lx;
+    lex_init(&lx, n.buf, kv->start + 1, kv->end, kLexObjects);
     int64_t *kids = nullptr;
     int64_t count = 0, kcap = 0;
-    while (p < to && b[p] != ']') {
-        unsigned char c = b[p];
-        if (c == '<' && p + 1 < to && b[p + 1] == '<') {
+    Value v;
+    while (value_next(&lx, &v) != kTokEnd && v.type != kTokArrayClose) {
+        if (v.type == kTokDictOpen) {
             free(kids);
             return -2;
         }
-        if (!is_digit_c(c)) {
-            p++;
-            continue;
+        if (v.type != kValRef || v.num <= 0 || count >= cap) continue;
+        if (!grow_for_one(kids, count, kcap, (int64_t)16)) {
+            free(kids);
+            return -1;
         }
-        int64_t v = parse_int_at(b, to, &p);
-        if (v > 0 && count < cap) {
-            if (!grow_for_one(kids, count, kcap, (int64_t)16)) {
-                free(kids);
-                return -1;
-            }
-            kids[count++] = v;
-        }
-        p = skip_ws(b, p, to);
-        if (p < to && is_digit_c(b[p])) {
-            parse_int_at(b, to, &p);
-            p = skip_ws(b, p, to);
-        }
-        if (p < to && b[p] == 'R') p = skip_ws(b, p + 1, to);
+        kids[count++] = v.num;
     }
     if (count == 0) {
         free(kids);
@@ -187,24 +186,24 @@ static int enter_node(const Doc *doc, const ObjEntry *e, int64_t node, unsigned 
     f->kids = kids;
     f->nkids = count;
     f->next = 0;
-    int64_t own = obj_rotate_own(doc->data, doc->len, e);
+    int64_t own = n.found >> kRotate & 1 ? rotate_value(n.buf, &n.v[kRotate]) : -1;
     f->rot = own >= 0 ? own : rot_in;
-    if (!page_box_own(doc->data, doc->len, e, "CropBox", &f->crop)) {
+    if (!node_box(doc, &n, kCropBox, &f->crop)) {
         if (up) f->crop = up->crop;
     }
-    if (!page_box_own(doc->data, doc->len, e, "MediaBox", &f->media)) {
+    if (!node_box(doc, &n, kMediaBox, &f->media)) {
         if (up) f->media = up->media;
     }
     return 1;
 }
 
-static void push_page(const Doc *doc, const ObjEntry *e, int64_t num, const Frame *up, int64_t rot,
-                      PageVec *pages) {
+static void push_page(const Doc *doc, const NodeEntries *n, int64_t num, const Frame *up,
+                      int64_t rot, PageVec *pages) {
     PageInfo pi;
     pi.num = num;
     pi.parent = up ? up->node : -1;
     pi.rotate = norm_rotate(rot);
-    fill_pageinfo(doc->data, doc->len, e, up ? &up->crop : nullptr, up ? &up->media : nullptr, &pi);
+    fill_from(doc, n, up ? &up->crop : nullptr, up ? &up->media : nullptr, &pi);
     pagevec_push(pages, &pi);
 }
 
@@ -212,9 +211,11 @@ int64_t resolve_pages(const Doc *doc, int64_t node, PageVec *pages, unsigned cha
                       int64_t rotate) {
     const ObjEntry *e = doc_find(doc, node);
     if (!e) return -1;
-    int t = obj_type(doc->data, doc->len, e);
+    NodeEntries n;
+    node_entries(doc, e, &n);
+    int t = node_type(&n);
     if (t == 1) {
-        push_page(doc, e, node, nullptr, rotate, pages);
+        push_page(doc, &n, node, nullptr, rotate, pages);
         return 1;
     }
     if (t != 2) return -1;
@@ -222,7 +223,7 @@ int64_t resolve_pages(const Doc *doc, int64_t node, PageVec *pages, unsigned cha
     Frame *stack = nullptr;
     int64_t depth = 0, scap = 0;
     Frame root;
-    int rc = enter_node(doc, e, node, visited, rotate, nullptr, &root);
+    int rc = enter_node(doc, e, &n, node, visited, rotate, nullptr, &root);
     if (rc != 1) return rc;
     if (!grow_for_one(stack, depth, scap, (int64_t)16)) {
         free(root.kids);
@@ -245,15 +246,16 @@ int64_t resolve_pages(const Doc *doc, int64_t node, PageVec *pages, unsigned cha
         int64_t kid = top->kids[top->next++];
         const ObjEntry *ke = doc_find(doc, kid);
         if (!ke) break;
-        int kt = obj_type(doc->data, doc->len, ke);
+        node_entries(doc, ke, &n);
+        int kt = node_type(&n);
         if (kt == 1) {
-            push_page(doc, ke, kid, top, top->rot, pages);
+            push_page(doc, &n, kid, top, top->rot, pages);
             continue;
         }
         if (kt != 2) break;
         Frame child;
         // Below the root, an inline dictionary is a broken tree like any other.
-        rc = enter_node(doc, ke, kid, visited, top->rot, top, &child);
+        rc = enter_node(doc, ke, &n, kid, visited, top->rot, top, &child);
         if (rc < 0) break;
         if (rc == 0) continue;
         if (!grow_for_one(stack, depth, scap, (int64_t)16)) {

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "reader/doc.h"
+#include "reader/value.h"
 
 // Follows the last "startxref" through classic trailers or a chain of
 // cross-reference streams; sets doc->root and doc->encrypted. Never fails.
@@ -22,23 +23,14 @@ void objstm_expand(Doc *doc);
 // builds by_num.
 void objscan_final_index(Doc *doc);
 
-// A page box read from one dictionary; valid is 0 when none was usable.
-struct PageBox {
-    int valid;
-    double llx, lly, urx, ury;
-};
-
-// The first valid box under /name (CropBox or MediaBox) in the entry's own
-// dictionary: a direct array of four numbers whose third and fourth are
-// positive. Returns box->valid.
-int page_box_own(const unsigned char *data, int64_t len, const ObjEntry *e, const char *name,
-                 PageBox *box);
+// 1 for the name /Page, 2 for /Pages, 0 for any other value of /Type.
+int page_type_of(const unsigned char *b, const Value *v);
 
 // Box of a page: its own CropBox, else the inherited CropBox, else its own
 // MediaBox, else the inherited MediaBox, else 0 0 595 842. The inherited
 // boxes may be null (nothing inherited).
-void fill_pageinfo(const unsigned char *data, int64_t len, const ObjEntry *e,
-                   const PageBox *crop_up, const PageBox *media_up, PageInfo *out);
+void fill_pageinfo(const Doc *doc, const ObjEntry *e, const PageBox *crop_up,
+                   const PageBox *media_up, PageInfo *out);
 
 // Walks the page tree from node and appends its leaf pages to pages.
 // Returns the page count after the walk, 1 when node is itself a page, 0 when

@@ -1,7 +1,9 @@
-// Byte-level scanning primitives. The library never tokenises a file: every
-// question it asks of PDF syntax is one of these bounded scans.
+// Byte-level scanning primitives: the bounded byte searches with which the
+// loader finds objects, keywords and names in files that may be damaged,
+// integer reading, and the dictionary walks that the loader needs, which go
+// through the lexer.
 //
-// Two boundary rules decide what counts:
+// Two boundary rules decide what the byte searches count:
 //  - a keyword ("obj", "stream", "xref", ...) stands alone when the bytes
 //    around it are not letters or digits ("/", "+", "-", "_" do not block it);
 //  - a name (/Type) ends where the next byte is not a letter, digit, "+",
@@ -9,6 +11,9 @@
 #include "reader/scan.h"
 
 #include <string.h>
+
+#include "reader/lexer.h"
+#include "reader/value.h"
 
 // Decimal digit runs saturate here instead of overflowing: a number this
 // large is no offset, length or object number of any file we can hold.
@@ -79,97 +84,6 @@ int64_t obj_header_end(const unsigned char *buf, int64_t limit, int64_t pos) {
     return p;
 }
 
-int64_t literal_end(const unsigned char *buf, int64_t len, int64_t pos) {
-    int64_t depth = 1;
-    for (int64_t i = pos + 1; i < len; i++) {
-        if (buf[i] == '\\') {
-            i++;
-        } else if (buf[i] == '(') {
-            depth++;
-        } else if (buf[i] == ')') {
-            if (--depth == 0) return i;
-        }
-    }
-    return -1;
-}
-
-// The offset after the literal string whose "(" is at i, or -1 when it runs
-// into the limit.
-static int64_t skip_literal(const unsigned char *buf, int64_t i, int64_t stop) {
-    int64_t e = literal_end(buf, stop, i);
-    return e < 0 ? -1 : e + 1;
-}
-
-int64_t dict_extent(const unsigned char *buf, int64_t len, int64_t pos) {
-    if (!buf || pos < 0 || pos + 1 >= len || buf[pos] != '<' || buf[pos + 1] != '<') return -1;
-    int64_t depth = 0;
-    int64_t p = pos;
-    while (p + 1 < len) {
-        unsigned char c = buf[p];
-        if (c == '<' && buf[p + 1] == '<') {
-            depth++;
-            p += 2;
-        } else if (c == '>' && buf[p + 1] == '>') {
-            p += 2;
-            if (--depth == 0) return p;
-        } else if (c == '(') {
-            int64_t e = literal_end(buf, len, p);
-            if (e < 0) return -1;
-            p = e + 1;
-        } else if (c == '<') {
-            const void *gt = memchr(buf + p + 1, '>', (size_t)(len - p - 1));
-            if (!gt) return -1;
-            p = (const unsigned char *)gt - buf + 1;
-        } else {
-            p++;
-        }
-    }
-    return -1;
-}
-
-int64_t find_name_top(const unsigned char *buf, int64_t len, int64_t from, int64_t stop,
-                      const char *name) {
-    if (stop > len) stop = len;
-    if (from < 0) from = 0;
-    if (from >= stop) return -1;
-    int64_t n = (int64_t)strlen(name);
-    int64_t depth = 0;
-    int64_t i = from;
-    while (i < stop) {
-        unsigned char c = buf[i];
-        if (c == '%') {
-            while (i < stop && buf[i] != '\r' && buf[i] != '\n') i++;
-            if (i >= stop) return -1;
-        } else if (c == '(') {
-            i = skip_literal(buf, i, stop);
-            if (i < 0) return -1;
-        } else if (c == '<') {
-            if (i + 1 >= stop) return -1;
-            if (buf[i + 1] == '<') {
-                depth++;
-                i += 2;
-            } else {
-                const void *gt = memchr(buf + i + 1, '>', (size_t)(stop - i - 1));
-                if (!gt) return -1;
-                i = (const unsigned char *)gt - buf + 1;
-            }
-        } else if (c == '>') {
-            if (i + 1 < stop && buf[i + 1] == '>') {
-                if (depth > 0) depth--;
-                i += 2;
-            } else {
-                i++;
-            }
-        } else if (c == '/') {
-            if (depth <= 1 && name_at(buf, i, stop, name, n)) return i;
-            i++;
-        } else {
-            i++;
-        }
-    }
-    return -1;
-}
-
 int64_t parse_int_at(const unsigned char *buf, int64_t len, int64_t *pos) {
     int64_t i = *pos;
     if (i < 0 || i >= len) return -1;
@@ -225,37 +139,41 @@ int64_t read_int_adv(const unsigned char *buf, int64_t len, int64_t *pos) {
     return -1;
 }
 
+// The dictionaries below are walked with the lexer, so strings, hex strings,
+// comments and nesting mean what they mean everywhere else.
+
+int64_t dict_extent(const unsigned char *buf, int64_t len, int64_t pos) {
+    if (!buf || pos < 0 || pos + 1 >= len || buf[pos] != '<' || buf[pos + 1] != '<') return -1;
+    Lexer lx;
+    lex_init(&lx, buf, pos, len, kLexObjects);
+    Value v;
+    if (value_next(&lx, &v) != kTokDictOpen || v.err) return -1;
+    return v.end;
+}
+
 int64_t dict_stream_kw(const unsigned char *buf, int64_t len, int64_t pos) {
-    if (pos < 0) return -1;
+    int64_t e = dict_extent(buf, len, pos);
+    if (e < 0) return -1;
+    int64_t s = skip_ws(buf, e, len);
+    return kw_at(buf, s, len, "stream") ? s : -1;
+}
+
+int64_t find_name_top(const unsigned char *buf, int64_t len, int64_t from, int64_t stop,
+                      const char *name) {
+    if (stop > len) stop = len;
+    Lexer lx;
+    lex_init(&lx, buf, from, stop, kLexObjects);
     int64_t depth = 0;
-    int64_t i = pos;
-    while (i < len) {
-        unsigned char c = buf[i];
-        if (c == '<') {
-            if (i + 1 >= len) return -1;
-            if (buf[i + 1] == '<') {
-                depth++;
-                i += 2;
-            } else {
-                i++;
-            }
-        } else if (c == '>') {
-            if (i + 1 >= len) return -1;
-            if (buf[i + 1] == '>') {
-                depth--;
-                if (depth == 0) {
-                    int64_t s = skip_ws(buf, i + 2, len);
-                    return kw_at(buf, s, len, "stream") ? s : -1;
-                }
-                i += 2;
-            } else {
-                i++;
-            }
-        } else if (c == '(') {
-            i = skip_literal(buf, i, len);
-            if (i < 0) return -1;
-        } else {
-            i++;
+    Token t;
+    // Depth counts dictionaries only: an array inside the object's own
+    // dictionary is still its top level.
+    while (lex_next(&lx, &t) != kTokEnd) {
+        if (t.type == kTokDictOpen) {
+            depth++;
+        } else if (t.type == kTokDictClose) {
+            if (depth > 0) depth--;
+        } else if (t.type == kTokName && depth <= 1 && tok_is_name(buf, &t, name)) {
+            return t.start;
         }
     }
     return -1;
@@ -266,46 +184,31 @@ void parse_length(const unsigned char *buf, int64_t len, int64_t from, int64_t s
     *direct = -1;
     *ref = -1;
     if (stop > len) stop = len;
-    const int64_t n = 6;  // "Length"
     for (int64_t a = find_name(buf, len, from, stop, "Length"); a >= 0;
          a = find_name(buf, len, a + 1, stop, "Length")) {
-        // The byte right after the name ends it and is passed over unseen.
-        int64_t q = skip_ws(buf, a + 1 + n + 1, stop);
-        if (q >= stop) return;
-        unsigned char c = buf[q];
-        if (c == '[') {
+        Lexer lx;
+        lex_init(&lx, buf, a + 7, stop, kLexObjects);
+        Token t;
+        int32_t type = lex_next(&lx, &t);
+        if (type == kTokEnd) return;
+        if (type == kTokArrayOpen) {
             // Some producers write the length as an array; the last
-            // non-negative number in it is taken.
+            // non-negative integer in it is taken.
             int64_t last = -1;
-            int64_t i = q + 1;
-            while (i < stop && buf[i] != ']') {
-                int64_t p = i;
-                int64_t v = parse_int_at(buf, stop, &p);
-                if (p == i) {
-                    i++;
-                    continue;
-                }
-                if (v >= 0) last = v;
-                i = p;
-            }
+            while (lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose)
+                if (t.type == kTokInt && tok_int(buf, &t) >= 0) last = tok_int(buf, &t);
             if (last >= 0) {
                 *direct = last;
                 return;
             }
-        } else if (is_digit_c(c) || c == '-') {
-            int64_t p = q;
-            int64_t v = parse_int_at(buf, len, &p);
+        } else if (type == kTokInt) {
+            int64_t v = tok_int(buf, &t);
             if (v < 0) continue;
-            int64_t j = skip_ws(buf, p, stop);
-            if (j < stop && is_digit_c(buf[j])) {
-                parse_int_at(buf, stop, &j);
-                j = skip_ws(buf, j, stop);
-                if (j < stop && buf[j] == 'R' && (j + 1 >= stop || !is_alnum_c(buf[j + 1]))) {
-                    *ref = v;
-                    return;
-                }
-            }
-            *direct = v;
+            int64_t num, end;
+            if (ref_follows(&lx, &t, &num, &end))
+                *ref = num;
+            else
+                *direct = v;
             return;
         }
     }

@@ -18,6 +18,7 @@
 #include "codec/filters.h"
 #include "codec/inflate.h"
 #include "reader/scan.h"
+#include "reader/value.h"
 
 namespace {
 
@@ -71,98 +72,71 @@ int filter_kind(const unsigned char *b, int64_t pos, int64_t to, int64_t *end) {
     return kOther;
 }
 
-int is_null_at(const unsigned char *b, int64_t pos, int64_t to) {
-    return pos + 4 <= to && memcmp(b + pos, "null", 4) == 0 &&
-        (pos + 4 == to || !is_alnum_c(b[pos + 4]));
-}
-
 // Reads the /Filter chain. Returns the number of stages (0 for none or null),
 // -1 when the value is not a name or an array of names (an indirect
 // reference, say), -2 when the chain is longer than the reader handles.
 int read_filters(const unsigned char *b, int64_t from, int64_t to, Stage *st) {
     int64_t f = find_name_top(b, to, from, to, "Filter");
     if (f < 0) return -1;
-    int64_t v = skip_ws(b, f + 7, to);
-    if (v >= to) return -1;
-    if (b[v] == '/') {
-        int64_t end;
-        st[0].kind = filter_kind(b, v, to, &end);
+    Lexer lx;
+    lex_init(&lx, b, f + 7, to, kLexObjects);
+    Token t;
+    int64_t end;
+    int32_t type = lex_next(&lx, &t);
+    if (type == kTokName) {
+        st[0].kind = filter_kind(b, t.start, t.end, &end);
         return 1;
     }
-    if (is_null_at(b, v, to)) return 0;
-    if (b[v] != '[') return -1;
+    if (tok_is_kw(b, &t, "null")) return 0;
+    if (type != kTokArrayOpen) return -1;
     int n = 0;
-    for (int64_t i = skip_ws(b, v + 1, to); i < to && b[i] != ']'; i = skip_ws(b, i, to)) {
-        if (b[i] != '/') return -1;
+    while (lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose) {
+        if (t.type != kTokName) return -1;
         if (n == kMaxStages) return -2;
-        int64_t end;
-        st[n++].kind = filter_kind(b, i, to, &end);
-        i = end;
+        st[n++].kind = filter_kind(b, t.start, t.end, &end);
     }
     return n;
 }
 
 // Reads /DecodeParms into the stages. A dictionary where an array is
 // expected applies to every filter. Parameters given by indirect reference
-// cannot be read here and count as absent.
+// cannot be read here and count as absent, as do null and anything else
+// that is no dictionary.
 void read_parms(const unsigned char *b, int64_t from, int64_t to, Stage *st, int n) {
     for (int i = 0; i < n; i++) st[i].has_parms = 0;
-    int64_t p = find_name_top(b, to, from, to, "DecodeParms");
-    if (p < 0) return;
-    int64_t v = skip_ws(b, p + 12, to);
-    if (v + 1 >= to) return;
-    if (b[v] == '<' && b[v + 1] == '<') {
-        int64_t e = dict_extent(b, to, v);
-        if (e < 0) e = to;
+    Value v;
+    if (!dict_get(b, from, to, "DecodeParms", &v)) return;
+    if (v.type == kTokDictOpen) {
         for (int i = 0; i < n; i++) {
             st[i].has_parms = 1;
-            st[i].parms_from = v;
-            st[i].parms_to = e;
+            st[i].parms_from = v.start;
+            st[i].parms_to = v.end;
         }
         return;
     }
-    if (b[v] != '[') return;
-    int k = 0;
-    int64_t i = skip_ws(b, v + 1, to);
-    while (i < to && b[i] != ']' && k < n) {
-        if (b[i] == '<' && i + 1 < to && b[i + 1] == '<') {
-            int64_t e = dict_extent(b, to, i);
-            if (e < 0) e = to;
-            st[k].has_parms = 1;
-            st[k].parms_from = i;
-            st[k].parms_to = e;
-            i = e;
-        } else if (is_digit_c(b[i])) {
-            // "N G R": an indirect dictionary, skipped as one element.
-            int64_t q = i;
-            parse_int_at(b, to, &q);
-            int64_t r = skip_ws(b, q, to);
-            if (r < to && is_digit_c(b[r])) {
-                parse_int_at(b, to, &r);
-                r = skip_ws(b, r, to);
-                if (r < to && b[r] == 'R') q = r + 1;
-            }
-            i = q;
-        } else if (b[i] == '<') {  // a hex string: no parameters
-            while (i < to && b[i] != '>') i++;
-            if (i < to) i++;
-        } else {
-            // null, a name, or anything else that is no dictionary: one token
-            i++;
-            while (i < to && is_pdf_regular(b[i])) i++;
-        }
-        k++;
-        i = skip_ws(b, i, to);
+    if (v.type != kTokArrayOpen) return;
+    Lexer lx;
+    lex_init(&lx, b, v.start + 1, v.end, kLexObjects);
+    Value e;
+    for (int k = 0; k < n && value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose; k++) {
+        if (e.type != kTokDictOpen) continue;
+        st[k].has_parms = 1;
+        st[k].parms_from = e.start;
+        st[k].parms_to = e.end;
     }
 }
 
-// The first integer after /key inside [from, to), or dflt.
+// The integer value of /key in the parameter dictionary [from, to), or dflt
+// (also for a negative one).
 int64_t parm_int(const unsigned char *b, int64_t from, int64_t to, const char *key, int64_t dflt) {
-    int64_t k = find_name(b, to, from, to, key);
-    if (k < 0) return dflt;
-    int64_t pos = k + 1 + (int64_t)strlen(key);
-    int64_t v = parse_int_at(b, to, &pos);
-    return v < 0 ? dflt : v;
+    Value v;
+    if (!dict_get(b, from, to, key, &v) || (v.type != kTokInt && v.type != kTokReal)) return dflt;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, b, v.start, v.end, kLexObjects);
+    lex_next(&lx, &t);
+    double x = tok_real(b, &t);
+    return x < 0 || x > 1e15 ? dflt : (int64_t)x;
 }
 
 // Room to try first for a stage: the decoders of text encodings and
@@ -178,10 +152,12 @@ uint64_t first_room(int kind, uint64_t in_len, uint64_t limit) {
 
 // Decodes one stage, appending to dst (which grows as needed, to at most
 // limit bytes of output), and undoes its predictor. 0, -1, or
-// kInflateTooLarge when the output would pass the limit. On failure dst->len
-// is as it was.
+// kInflateTooLarge when the output would pass the limit. A Flate stream cut
+// short gives the bytes decoded before the cut when keep_cut is set and
+// there are any, and is unreadable (-1) otherwise. On failure dst->len is as
+// it was.
 int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, uint64_t in_len,
-              Buf *dst, uint64_t limit, uint64_t *produced) {
+              Buf *dst, uint64_t limit, int keep_cut, uint64_t *produced) {
     int early = 1;
     PredictorParams pp;
     predictor_defaults(&pp);
@@ -197,8 +173,13 @@ int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, u
     int r;
     if (s->kind == kFlate) {
         r = inflate_append(in, in_len, dst, first_room(kFlate, in_len, limit), limit, produced);
-        if (r != 0) return r;
+        if (r != 0 && r != kInflateCutShort) return r;
         dst->len = base;  // the predictor works on the bytes before they count
+        if (r == kInflateCutShort && !keep_cut) {
+            *produced = 0;
+            dst->data[base] = 0;
+            return -1;
+        }
     } else {
         // The other decoders fail only when the output would pass the room
         // they were given: a stream that needs more is decoded again with
@@ -229,6 +210,11 @@ int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, u
         dst->data[base] = 0;
         return -1;
     }
+    // A stream cut short before its first byte holds nothing to keep.
+    if (r == kInflateCutShort && *produced == 0) {
+        dst->data[base] = 0;
+        return -1;
+    }
     dst->len = base + *produced;
     dst->data[dst->len] = 0;
     return 0;
@@ -237,7 +223,7 @@ int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, u
 }  // namespace
 
 const unsigned char *decoded_stream_within(const ObjEntry *e, const unsigned char *data,
-                                           int64_t len, Buf *buf, int64_t *out_len,
+                                           int64_t len, Buf *buf, int64_t *out_len, int cut,
                                            uint64_t *budget, int *failure) {
     *failure = kStreamUnreadable;
     if (!e->has_stream || e->in_objstm) return nullptr;
@@ -282,7 +268,7 @@ const unsigned char *decoded_stream_within(const ObjEntry *e, const unsigned cha
         Buf *dst = i == count - 1 ? buf : &next;
         const uint64_t before = buf->len;
         uint64_t produced = 0;
-        int r = run_stage(b, &st[i], in, in_len, dst, left, &produced);
+        int r = run_stage(b, &st[i], in, in_len, dst, left, cut == kCutKeeps, &produced);
         free(scratch.data);
         if (r != 0) {
             free(next.data);
@@ -308,5 +294,5 @@ const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data
                                     Buf *buf, int64_t *out_len) {
     uint64_t budget = kDecodeLimit;
     int failure;
-    return decoded_stream_within(e, data, len, buf, out_len, &budget, &failure);
+    return decoded_stream_within(e, data, len, buf, out_len, kCutFails, &budget, &failure);
 }

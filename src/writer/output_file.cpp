@@ -95,43 +95,72 @@ static int write_direct(const char *path, const unsigned char *data, uint64_t le
     return 0;
 }
 
+// Whether the file's bytes reached the disk; the descriptor is closed in
+// any case.
+static int sync_and_close(int fd) {
+    int synced = fsync(fd) == 0;
+    int closed = close(fd) == 0;
+    return synced && closed;
+}
+
+// The process's file mode creation mask, read without changing it (umask(2)
+// can only be read by setting it, which would race with the host's threads).
+static mode_t current_umask(void) {
+    FILE *f = fopen("/proc/self/status", "r");
+    if (f) {
+        char line[256];
+        unsigned mask = 0;
+        int found = 0;
+        while (!found && fgets(line, sizeof line, f)) found = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(f);
+        if (found) return (mode_t)mask;
+    }
+    mode_t m = umask(022);
+    umask(m);
+    return m;
+}
+
 int write_output_file(const char *path, const unsigned char *data, uint64_t len) {
     struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return write_direct(path, data, len);
+    int exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return write_direct(path, data, len);
 
     char *target = final_target(path);
     if (!target) {
         set_error("cannot write %s", path);
         return -1;
     }
+    // A new file next to the target, so that rename stays within one file
+    // system. Its name is short and of its own: a name built from the
+    // target's could exceed the longest name the directory allows.
     const char *slash = strrchr(target, '/');
-    const char *base = slash ? slash + 1 : target;
-    size_t tmp_cap = strlen(target) + 64;
-    char *tmp = (char *)malloc(tmp_cap);
+    size_t dl = slash ? (size_t)(slash - target) + 1 : 0;
+    static const char kTemplate[] = ".pdfa-XXXXXX";
+    char *tmp = (char *)malloc(dl + sizeof kTemplate);
     if (!tmp) {
         free(target);
         set_error("cannot write %s", path);
         return -1;
     }
-    // A new file next to the target, so that rename stays within one file
-    // system. O_EXCL never opens somebody else's file; mode 0666 gives the
-    // permissions that fopen would (the umask applies).
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        snprintf(tmp, tmp_cap, "%.*s.%s.tmp%ld-%d", (int)(base - target), target, base,
-                 (long)getpid(), attempt);
-        fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    memcpy(tmp, target, dl);
+    memcpy(tmp + dl, kTemplate, sizeof kTemplate);
+    int fd = mkstemp(tmp);
     int rc = 0;
     if (fd < 0) {
+        set_error("cannot write %s", path);
+        rc = -1;
+    } else if (fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~current_umask())) != 0) {
+        // The file that is replaced keeps its permissions (a private file
+        // stays private); a new one gets what fopen would give it. A file
+        // with other permissions must not take its place.
+        close(fd);
         set_error("cannot write %s", path);
         rc = -1;
     } else if (write_all(fd, data, len) != 0) {
         close(fd);
         set_error("short write to %s", path);
         rc = -1;
-    } else if ((fsync(fd) != 0) | (close(fd) != 0)) {
+    } else if (!sync_and_close(fd)) {
         // The bytes did not surely reach the disk: the old file stays.
         set_error("close error on %s", path);
         rc = -1;

@@ -10,98 +10,12 @@
 #include <string.h>
 
 #include "base/error.h"
+#include "base/numfmt.h"
 #include "font/rewrite.h"
+#include "reader/objaccess.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
-
-// ---------------------------------------------------------------------------
-// Font resources
-
-// A resource name runs over every regular byte: a font listed as /F1.0 must
-// be found again when the content selects it, or its text would be shown in
-// the embedded font without being re-encoded.
-static int64_t name_end(const unsigned char *t, int64_t len, int64_t i) {
-    while (i < len && is_pdf_regular(t[i])) i++;
-    return i;
-}
-
-// Entries "/name N G R" in [a, b).
-static void read_font_entries(const unsigned char *t, int64_t a, int64_t b, FontResList *list) {
-    int64_t p = a;
-    while (p < b) {
-        if (t[p] != '/') {
-            p++;
-            continue;
-        }
-        int64_t q = name_end(t, b, p + 1);
-        int64_t L = q - (p + 1);
-        int64_t r = q;
-        int64_t n = parse_int_at(t, b, &r);
-        if (n < 0) {
-            p = q;
-            continue;
-        }
-        r = skip_ws(t, r, b);
-        if (r < b && is_digit_c(t[r])) {
-            parse_int_at(t, b, &r);
-            r = skip_ws(t, r, b);
-        }
-        if (r < b && t[r] == 'R' && (r + 1 >= b || !is_alnum_c(t[r + 1]))) {
-            if (L >= 1 && L <= 63 && n > 0) {
-                char name[64];
-                memcpy(name, t + p + 1, (size_t)L);
-                name[L] = 0;
-                if (!fontreslist_push(list, name, n)) return;
-            }
-            p = r + 1;
-            continue;
-        }
-        p = q;
-    }
-}
-
-// The end of the dictionary at k, or len when the text ends first.
-static int64_t extent_or_end(const unsigned char *t, int64_t len, int64_t k) {
-    int64_t e = dict_extent(t, len, k);
-    return e < 0 ? len : e;
-}
-
-void page_font_list(const Doc *doc, const unsigned char *t, int64_t len, FontResList *list) {
-    int64_t i = 0;
-    while (i < len) {
-        if (t[i] != '/') {
-            i++;
-            continue;
-        }
-        int64_t j = name_end(t, len, i + 1);
-        if (j - (i + 1) != 4 || memcmp(t + i + 1, "Font", 4) != 0) {
-            i = j > i + 1 ? j : i + 1;
-            continue;
-        }
-        int64_t k = skip_ws(t, j, len);
-        if (k + 1 < len && t[k] == '<' && t[k + 1] == '<') {
-            int64_t e = extent_or_end(t, len, k);
-            read_font_entries(t, k + 2, e, list);
-            i = e;
-            continue;
-        }
-        if (k < len && is_digit_c(t[k])) {
-            int64_t p = k;
-            int64_t n = parse_int_at(t, len, &p);
-            p = skip_ws(t, p, len);
-            if (p < len && is_digit_c(t[p])) {
-                parse_int_at(t, len, &p);
-                p = skip_ws(t, p, len);
-            }
-            const ObjEntry *fe = n > 0 && p < len && t[p] == 'R' ? doc_find(doc, n) : nullptr;
-            const unsigned char *ft;
-            int64_t fend;
-            if (fe && obj_text(doc, fe, &ft, &fend))
-                read_font_entries(ft, fe->in_objstm ? 0 : fe->dict_start, fend, list);
-        }
-        i = j;
-    }
-}
+#include "writer/renumber.h"
 
 // ---------------------------------------------------------------------------
 // Content
@@ -117,48 +31,44 @@ static int too_large(int64_t page_no) {
     return -1;
 }
 
-// The page's stream e decoded within the budget; null with the message set.
+// The page's stream e decoded within the budget; a Flate stream cut short
+// gives what it holds. Null with the message set.
 static const unsigned char *content_stream(const Doc *doc, const ObjEntry *e, int64_t page_no,
-                                           Buf *scratch, int64_t *n_bytes, uint64_t *decode_left,
-                                           int *failure) {
-    const unsigned char *s =
-        decoded_stream_within(e, doc->data, doc->len, scratch, n_bytes, decode_left, failure);
-    if (!s && *failure == kStreamTooLarge) too_large(page_no);
-    return s;
+                                           Buf *scratch, int64_t *n_bytes, uint64_t *decode_left) {
+    int failure = 0;
+    const unsigned char *s = decoded_stream_within(e, doc->data, doc->len, scratch, n_bytes,
+                                                   kCutKeeps, decode_left, &failure);
+    if (s) return s;
+    if (failure == kStreamTooLarge)
+        too_large(page_no);
+    else
+        cannot_read(page_no);
+    return nullptr;
 }
 
-// Appends the decoded streams of the array whose "[" is at v; the number of
-// streams decoded. The streams are separated by a line feed: PDF treats the
-// boundary between them as a token boundary, and joined back to back the
-// last token of one would run into the first of the next.
-// A stream too large for the budget ends the join with -1 and the message
-// set: its page cannot be written whole.
-static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t v, int64_t to,
+// Appends the decoded streams of the array [from, to) (its "[" at from) to
+// `joined`; the number of streams decoded, or -1 with the message set when
+// one of them cannot be decoded at all or would pass the budget (its page
+// cannot be written whole). The streams are separated by a line feed: PDF
+// treats the boundary between them as a token boundary, and joined back to
+// back the last token of one would run into the first of the next. An
+// element naming an object that does not exist reads as null and adds
+// nothing.
+static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t from, int64_t to,
                           int64_t page_no, Buf *scratch, Buf *joined, uint64_t *want,
                           uint64_t *decode_left) {
     int64_t decoded = 0;
-    int64_t p = v + 1;
-    while (p < to && t[p] != ']') {
-        if (!is_digit_c(t[p])) {
-            p++;
-            continue;
-        }
-        int64_t n = parse_int_at(t, to, &p);
-        const ObjEntry *e = n > 0 ? doc_find(doc, n) : nullptr;
-        p = skip_ws(t, p, to);
-        if (p < to && is_digit_c(t[p])) {
-            parse_int_at(t, to, &p);
-            p = skip_ws(t, p, to);
-        }
-        if (p < to && t[p] == 'R') p = skip_ws(t, p + 1, to);
-        if (!e) continue;
+    Lexer lx;
+    lex_init(&lx, t, from + 1, to, kLexObjects);
+    Value v;
+    while (value_next(&lx, &v) != kTokEnd && v.type != kTokArrayClose) {
+        const ObjEntry *e = v.type == kValRef && v.num > 0 ? doc_find(doc, v.num) : nullptr;
+        if (!e || !e->has_stream) continue;
         scratch->len = 0;
         int64_t n_bytes = 0;
-        int failure = 0;
-        const unsigned char *s =
-            content_stream(doc, e, page_no, scratch, &n_bytes, decode_left, &failure);
-        if (!s && failure == kStreamTooLarge) return -1;
-        if (!s) continue;
+        const unsigned char *s = content_stream(doc, e, page_no, scratch, &n_bytes, decode_left);
+        // Dropping it would lose its text and drawings without a word.
+        if (!s) return -1;
         if (decoded > 0) {
             buf_bytes(joined, "\n", 1);
             *want += 1;
@@ -170,13 +80,13 @@ static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t v, int
     return decoded;
 }
 
-// The streams of the array at b joined into `joined`: 0, or -1 with the
-// message set.
-static int array_content(const Doc *doc, const unsigned char *at, int64_t b, int64_t to,
+// The streams of the array [from, to) joined into `joined`: 0, or -1 with
+// the message set.
+static int array_content(const Doc *doc, const unsigned char *at, int64_t from, int64_t to,
                          int64_t page_no, Buf *scratch, Buf *joined, const unsigned char **out,
                          int64_t *out_len, uint64_t *decode_left) {
     uint64_t want = 0;
-    int64_t decoded = join_array(doc, at, b, to, page_no, scratch, joined, &want, decode_left);
+    int64_t decoded = join_array(doc, at, from, to, page_no, scratch, joined, &want, decode_left);
     if (decoded < 0) return -1;
     if (decoded == 0) return cannot_read(page_no);
     if (!joined->data || joined->len != want) {
@@ -188,78 +98,180 @@ static int array_content(const Doc *doc, const unsigned char *at, int64_t b, int
     return 0;
 }
 
-int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
-                 const unsigned char **out, int64_t *out_len, uint64_t *decode_left) {
-    const unsigned char *t;
-    int64_t from, to;
-    if (!entry_dict_range(doc->data, doc->len, page, &t, &from, &to)) return cannot_read(page_no);
-    int64_t k = find_name(t, to, from, to, "Contents");
-    if (k < 0) {
+// A stream written directly as the value of /Contents, its "<<" at v: its
+// raw data.
+static int direct_stream(const Doc *doc, const unsigned char *t, int64_t v, int64_t to,
+                         int64_t page_no, const unsigned char **out, int64_t *out_len) {
+    int64_t kw = dict_stream_kw(t, to, v);
+    if (kw < 0) return cannot_read(page_no);
+    int64_t direct, ref;
+    parse_length(t, to, v, kw, &direct, &ref);
+    int64_t L = -1;
+    if (direct >= 0)
+        L = direct;
+    else if (ref > 0)
+        L = int_object(doc, ref);
+    if (L < 0) return cannot_read(page_no);
+    int64_t ds = kw + 6;
+    if (ds < to) ds += (t[ds] == '\r' && ds + 1 < to && t[ds + 1] == '\n') ? 2 : 1;
+    if (L > to - ds) return cannot_read(page_no);
+    *out = t + ds;
+    *out_len = L;
+    return 0;
+}
+
+// The entries of a page dictionary that writing the page reads, in one walk
+// of the dictionary.
+enum { kPgContents, kPgRotate, kPgTrimBox, kPgBleedBox, kPgArtBox, kPgKeys };
+static const char *const kPageKeys[kPgKeys] = {"Contents", "Rotate", "TrimBox", "BleedBox",
+                                               "ArtBox"};
+
+struct PageEntries {
+    int has_dict;
+    const unsigned char *buf;
+    int64_t to;  // end of the page's dictionary range
+    uint32_t found;
+    Value v[kPgKeys];
+};
+
+static void page_entries(const Doc *doc, const ObjEntry *page, PageEntries *pe) {
+    int64_t from;
+    pe->found = 0;
+    pe->has_dict = entry_dict_range(doc->data, doc->len, page, &pe->buf, &from, &pe->to);
+    if (pe->has_dict) pe->found = dict_get_keys(pe->buf, from, pe->to, kPageKeys, kPgKeys, pe->v);
+}
+
+static int content_of(const Doc *doc, const PageEntries *pe, int64_t page_no, Buf *scratch,
+                      Buf *joined, const unsigned char **out, int64_t *out_len,
+                      uint64_t *decode_left) {
+    if (!pe->has_dict) return cannot_read(page_no);
+    if (!(pe->found >> kPgContents & 1)) {
         *out = (const unsigned char *)"";
         *out_len = 0;
         return 0;
     }
-    int64_t v = skip_ws(t, k + 9, to);
-    if (v >= to) return cannot_read(page_no);
+    const unsigned char *t = pe->buf;
+    const Value &v = pe->v[kPgContents];
     scratch->len = 0;
     joined->len = 0;
     if (scratch->data) scratch->data[0] = 0;
     if (joined->data) joined->data[0] = 0;
 
-    if (is_digit_c(t[v])) {
-        int64_t n = parse_int_at(t, to, &v);
-        const ObjEntry *e = n > 0 ? doc_find(doc, n) : nullptr;
+    if (v.type == kValRef) {
+        const ObjEntry *e = v.num > 0 ? doc_find(doc, v.num) : nullptr;
         if (!e) return cannot_read(page_no);
         if (e->has_stream) {
             int64_t n_bytes = 0;
-            int failure = 0;
             const unsigned char *s =
-                content_stream(doc, e, page_no, scratch, &n_bytes, decode_left, &failure);
-            if (!s) return failure == kStreamTooLarge ? -1 : cannot_read(page_no);
+                content_stream(doc, e, page_no, scratch, &n_bytes, decode_left);
+            if (!s) return -1;
             *out = s;
             *out_len = n_bytes;
             return 0;
         }
         // /Contents may name an array object as well as a stream.
-        const unsigned char *at;
-        int64_t afrom, ato;
-        int64_t b;
-        if (e->in_objstm) {
-            if (!e->data) return cannot_read(page_no);
-            at = e->data;
-            afrom = 0;
-            ato = e->len;
-        } else {
-            if (e->start < 0 || e->endobj <= 0) return cannot_read(page_no);
-            at = doc->data;
-            ato = e->endobj;
-            afrom = obj_header_end(at, ato, e->start);
-        }
-        b = skip_ws(at, afrom, ato);
-        if (b >= ato || at[b] != '[') return cannot_read(page_no);
-        return array_content(doc, at, b, ato, page_no, scratch, joined, out, out_len, decode_left);
+        Span s;
+        Value a;
+        if (!resolve_value(doc, t, &v, &s, &a) || a.type != kTokArrayOpen)
+            return cannot_read(page_no);
+        return array_content(doc, s.buf, a.start, a.end, page_no, scratch, joined, out, out_len,
+                             decode_left);
     }
-    if (t[v] == '[')
-        return array_content(doc, t, v, to, page_no, scratch, joined, out, out_len, decode_left);
-    if (v + 1 < to && t[v] == '<' && t[v + 1] == '<') {
-        int64_t kw = dict_stream_kw(t, to, v);
-        if (kw < 0) return cannot_read(page_no);
-        int64_t direct, ref;
-        parse_length(t, to, v, kw, &direct, &ref);
-        int64_t L = -1;
-        if (direct >= 0)
-            L = direct;
-        else if (ref > 0)
-            L = int_object(doc, ref);
-        if (L < 0) return cannot_read(page_no);
-        int64_t ds = kw + 6;
-        if (ds < to) ds += (t[ds] == '\r' && ds + 1 < to && t[ds + 1] == '\n') ? 2 : 1;
-        if (ds + L > to) return cannot_read(page_no);
-        *out = t + ds;
-        *out_len = L;
-        return 0;
-    }
+    if (v.type == kTokArrayOpen)
+        return array_content(doc, t, v.start, v.end, page_no, scratch, joined, out, out_len,
+                             decode_left);
+    if (v.type == kTokDictOpen)
+        return direct_stream(doc, t, v.start, pe->to, page_no, out, out_len);
     return cannot_read(page_no);
+}
+
+int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
+                 const unsigned char **out, int64_t *out_len, uint64_t *decode_left) {
+    PageEntries pe;
+    page_entries(doc, page, &pe);
+    return content_of(doc, &pe, page_no, scratch, joined, out, out_len, decode_left);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+//
+// The form draws the input page in its own coordinates, clipped to its box
+// (llx lly urx ury). Its /Matrix turns the page by the input's /Rotate and
+// the content stream's translation moves the box's lower-left corner, as
+// the page is seen, to the origin: the new page is exactly the box's extent,
+// urx - llx by ury - lly (turned for 90 and 270), and shows what a viewer
+// shows of the input page. A point (x, y) of the input lands at
+//   0: (x - llx, y - lly)      90: (y - lly, urx - x)
+// 180: (urx - x, ury - y)     270: (ury - y, x - llx)
+
+struct Geometry {
+    int64_t rot;
+    double llx, lly, urx, ury;
+    double w, h;    // the new page
+    double tx, ty;  // translation after the form's matrix
+};
+
+static void geometry(const PageInfo *pi, int64_t rot, Geometry *g) {
+    g->rot = rot;
+    g->llx = pi->llx;
+    g->lly = pi->lly;
+    g->urx = pi->urx;
+    g->ury = pi->ury;
+    double bw = pi->urx - pi->llx, bh = pi->ury - pi->lly;
+    int turned = rot == 90 || rot == 270;
+    g->w = turned ? bh : bw;
+    g->h = turned ? bw : bh;
+    g->tx = rot == 0 ? -pi->llx : rot == 90 ? -pi->lly : 0;
+    g->ty = rot == 0 ? -pi->lly : rot == 270 ? -pi->llx : 0;
+}
+
+static void place(const Geometry *g, double x, double y, double *ox, double *oy) {
+    if (g->rot == 90) {
+        *ox = y - g->lly;
+        *oy = g->urx - x;
+    } else if (g->rot == 180) {
+        *ox = g->urx - x;
+        *oy = g->ury - y;
+    } else if (g->rot == 270) {
+        *ox = g->ury - y;
+        *oy = x - g->llx;
+    } else {
+        *ox = x - g->llx;
+        *oy = y - g->lly;
+    }
+}
+
+// The page's own TrimBox, BleedBox and ArtBox (boxes that are not
+// inherited), moved and turned with the content and clipped to the new
+// page, as dictionary entries; a box that leaves no area on the new page is
+// dropped.
+static void extra_boxes(const Doc *doc, const PageEntries *pe, const Geometry *g, char *out,
+                        size_t cap) {
+    size_t used = 0;
+    out[0] = 0;
+    for (int key = kPgTrimBox; key <= kPgArtBox; key++) {
+        const char *name = kPageKeys[key];
+        PageBox b;
+        if (!(pe->found >> key & 1) || !page_box_value(doc, pe->buf, &pe->v[key], &b)) continue;
+        double x0, y0, x1, y1;
+        place(g, b.llx, b.lly, &x0, &y0);
+        place(g, b.urx, b.ury, &x1, &y1);
+        double c[4] = {x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
+        if (c[0] < 0) c[0] = 0;
+        if (c[1] < 0) c[1] = 0;
+        if (c[2] > g->w) c[2] = g->w;
+        if (c[3] > g->h) c[3] = g->h;
+        if (!(c[2] > c[0] && c[3] > c[1])) continue;
+        char t[4][64];
+        for (int k = 0; k < 4; k++) fmt_f(t[k], c[k]);
+        int n =
+            snprintf(out + used, cap - used, " /%s [%s %s %s %s]", name, t[0], t[1], t[2], t[3]);
+        if (n < 0 || (size_t)n >= cap - used) {
+            out[used] = 0;
+            return;
+        }
+        used += (size_t)n;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -275,17 +287,19 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
         return -1;
     }
 
-    int64_t rot = obj_rotate_own(doc->data, doc->len, e);
+    PageEntries pe;
+    page_entries(doc, e, &pe);
+    int64_t rot = pe.found >> kPgRotate & 1 ? rotate_value(pe.buf, &pe.v[kPgRotate]) : -1;
     if (rot < 0) rot = pi->rotate;
     rot = ((rot % 360) + 360) % 360;
     if (rot != 90 && rot != 180 && rot != 270) rot = 0;
 
     const unsigned char *content;
     int64_t clen;
-    if (page_content(doc, e, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
+    if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
     int64_t nlen = 0;
-    unsigned char *rewritten = rewrite_content(content, clen, fonts, plan->infos, plan->ninfos,
-                                               &plan->map, (int32_t)(F + 6), &nlen);
+    unsigned char *rewritten =
+        rewrite_content(content, clen, fonts, plan->infos, plan->ninfos, &nlen);
     if (rewritten) {
         content = rewritten;
         clen = nlen;
@@ -295,36 +309,35 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
         if (joined->cap > kReleaseAbove) buf_free(joined);
     }
 
+    Geometry g;
+    geometry(pi, rot, &g);
     char A[64], B[64], Cc[64], D[64], W[64], H[64], TX[64], TY[64], L[64];
     fmt_f(A, pi->llx);
     fmt_f(B, pi->lly);
     fmt_f(Cc, pi->urx);
     fmt_f(D, pi->ury);
     fmt_f(L, (double)clen);
-    double w = pi->urx, h = pi->ury, tx = -pi->llx, ty = -pi->lly;
+    fmt_f(W, g.w);
+    fmt_f(H, g.h);
+    fmt_f(TX, g.tx);
+    fmt_f(TY, g.ty);
     char matrix[160] = "";
-    if (rot == 90) {
-        w = pi->ury, h = pi->urx, tx = -pi->lly, ty = pi->llx;
+    if (rot == 90)
         snprintf(matrix, sizeof matrix, " /Matrix [0 -1 1 0 0 %s]", Cc);
-    } else if (rot == 180) {
-        tx = pi->llx, ty = pi->lly;
+    else if (rot == 180)
         snprintf(matrix, sizeof matrix, " /Matrix [-1 0 0 -1 %s %s]", Cc, D);
-    } else if (rot == 270) {
-        w = pi->ury, h = pi->urx, tx = pi->lly, ty = -pi->llx;
+    else if (rot == 270)
         snprintf(matrix, sizeof matrix, " /Matrix [0 1 -1 0 %s 0]", D);
-    }
-    fmt_f(W, w);
-    fmt_f(H, h);
-    fmt_f(TX, tx);
-    fmt_f(TY, ty);
+    char boxes[3 * 300] = "";
+    extra_boxes(doc, &pe, &g, boxes, sizeof boxes);
 
     int64_t pg = 3 * (int64_t)i + 3;
     out_begin_obj(o, pg);
     out_fmt(o,
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s] /Contents %ld 0 R /Resources "
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s]%s /Contents %ld 0 R /Resources "
             "<< /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ] >> /XObject << /P%ld %ld 0 R "
             ">> >> >>\nendobj\n",
-            W, H, (long)(pg + 2), (long)(F + 5), (long)i, (long)(pg + 1));
+            W, H, boxes, (long)(pg + 2), (long)(F + 5), (long)i, (long)(pg + 1));
 
     out_begin_obj(o, pg + 1);
     out_fmt(o, "<< /Type /XObject /Subtype /Form /BBox [%s %s %s %s]%s /Length %s", A, B, Cc, D,

@@ -7,17 +7,16 @@
 #include "base/buf.h"
 #include "font/fontinfo.h"
 #include "reader/doc.h"
+#include "reader/objaccess.h"
 #include "writer/carry.h"
 #include "writer/out.h"
 
-// The page's font resources (name -> input object) from its resources text.
-void page_font_list(const Doc *doc, const unsigned char *t, int64_t len, FontResList *list);
-
 // The page's content: a single stream decoded, the streams of an array
 // decoded and joined with a line feed, or a stream written directly as the
-// value (raw). *out points into the file, scratch or joined (both reused
-// between pages). The bytes decoded are spent from *decode_left, the
-// conversion's budget. 0, or -1 with the message set.
+// value (raw). A Flate stream cut short gives what it holds; a stream that
+// gives nothing at all fails the page. *out points into the file, scratch
+// or joined (both reused between pages). The bytes decoded are spent from
+// *decode_left, the conversion's budget. 0, or -1 with the message set.
 int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
                  const unsigned char **out, int64_t *out_len, uint64_t *decode_left);
 

@@ -25,7 +25,7 @@ TEST(Cli, ExitStatusAndMessages) {
         int rc;
         std::string out_prefix, err;
     } rows[] = {
-        {"--help", 0, "usage: pdfa check FILE\n", ""},
+        {"--help", 0, "usage: pdfa check FILE...\n", ""},
         {"", 2, "", "usage:"},
         {"frobnicate x", 2, "", "usage:"},
         {"convert --part 3 a b", 2, "", "pdfa: --part takes 1 or 2\n"},
@@ -43,7 +43,9 @@ TEST(Cli, ExitStatusAndMessages) {
         EXPECT_EQ(cli(r.args, &out, &err), r.rc) << r.args;
         EXPECT_EQ(out.substr(0, r.out_prefix.size()), r.out_prefix) << r.args;
         EXPECT_EQ(err.substr(0, r.err.size()), r.err) << r.args;
-        if (r.err.empty()) EXPECT_EQ(err, "") << r.args;
+        if (r.err.empty()) {
+            EXPECT_EQ(err, "") << r.args;
+        }
     }
 }
 

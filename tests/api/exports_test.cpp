@@ -27,20 +27,18 @@ TEST(Exports, ExactlyTheSevenEntryPoints) {
 TEST(Exports, HeaderCompilesAsCAndCxx) {
     std::string header = std::string(PDFA_SOURCE_DIR) + "/include/pdfa.h";
     std::string out;
-    if (fx::have_tool("cc"))
-        EXPECT_EQ(fx::run("cc -fsyntax-only -std=c99 -Wall -Wextra -pedantic -Werror -x c '" +
-                              header + "' 2>&1",
-                          &out),
-                  0)
-            << out;
-    if (fx::have_tool("c++"))
-        EXPECT_EQ(fx::run("c++ -fsyntax-only -std=c++11 -Wall -Wextra -pedantic -Werror -x c++ '" +
-                              header + "' 2>&1",
-                          &out),
-                  0)
-            << out;
+    if (!fx::have_tool("cc") || !fx::have_tool("c++")) GTEST_SKIP() << "cc or c++ not installed";
+    EXPECT_EQ(fx::run("cc -fsyntax-only -std=c99 -Wall -Wextra -pedantic -Werror -x c '" + header +
+                          "' 2>&1",
+                      &out),
+              0)
+        << out;
+    EXPECT_EQ(fx::run("c++ -fsyntax-only -std=c++11 -Wall -Wextra -pedantic -Werror -x c++ '" +
+                          header + "' 2>&1",
+                      &out),
+              0)
+        << out;
     // A C program that calls every entry point links against the library.
-    if (!fx::have_tool("cc")) GTEST_SKIP() << "cc not installed";
     std::string src = fx::write_temp(
         "host.c",
         "#include \"pdfa.h\"\n#include <stdio.h>\n"
@@ -54,19 +52,15 @@ TEST(Exports, HeaderCompilesAsCAndCxx) {
         "    puts(ok ? \"ok\" : \"bad\");\n"
         "    return !ok;\n}\n");
     std::string exe = fx::temp_dir() + "/host";
-#if defined(__SANITIZE_ADDRESS__)
-    // A sanitized library needs its runtime loaded first, by the program.
-    const std::string san = " -fsanitize=address,undefined";
-#else
-    const std::string san;
-#endif
+    // The C compiler of the build: a sanitized library needs the runtimes of
+    // the compiler that built it, loaded by the program.
     std::string lib = PDFA_LIBRARY_PATH;
     std::string libdir = lib.substr(0, lib.rfind('/'));
-    ASSERT_EQ(
-        fx::run("cc -std=c99 -I'" + std::string(PDFA_SOURCE_DIR) + "/include' '" + src + "' '" +
-                    lib + "' -Wl,-rpath,'" + libdir + "' -o '" + exe + "'" + san + " 2>&1",
-                &out),
-        0)
+    ASSERT_EQ(fx::run(std::string("'") + PDFA_C_COMPILER + "' -std=c99 -I'" + PDFA_SOURCE_DIR +
+                          "/include' '" + src + "' '" + lib + "' -Wl,-rpath,'" + libdir + "' -o '" +
+                          exe + "' " + PDFA_HOST_FLAGS + " 2>&1",
+                      &out),
+              0)
         << out;
     EXPECT_EQ(fx::run("'" + exe + "'", &out), 0);
     EXPECT_EQ(out, "ok\n");

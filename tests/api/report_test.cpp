@@ -24,13 +24,15 @@ std::string features(bool oi, bool xmp, bool icc, bool fonts) {
         ",\n    \"fonts_embedded\": " + tf(fonts) + "\n  },\n";
 }
 
-// One object per case, in a document that otherwise has no font.
-std::string doc_with(const std::string &body) {
+// One object per case (and object 9 when given), in a document that
+// otherwise has no font.
+std::string doc_with(const std::string &body, const std::string &obj9 = "") {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
     b.obj(4, body);
+    if (!obj9.empty()) b.obj(9, obj9);
     return b.finish(1);
 }
 
@@ -130,6 +132,17 @@ TEST(Report, FileNameCleaning) {
     for (int i = 0; i < 150; i++) accents += "\xC3\xA9";
     text = report(accents);
     EXPECT_NE(text.find("\"file\": \"" + accents.substr(0, 253) + "\",\n"), std::string::npos);
+
+    // Bytes that are not UTF-8 are shown as U+FFFD, in the name and in the
+    // error text: a lone continuation byte, an overlong form, a surrogate, a
+    // sequence cut short and 0xFF.
+    std::string bad = dir + "/b\x80\xC0\xAF\xED\xA0\x80\xE2\x80x\xFF.pdf";
+    std::string shown = dir +
+        "/b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+        "\xEF\xBF\xBDx\xEF\xBF\xBD.pdf";
+    text = report(bad);
+    EXPECT_NE(text.find("\"file\": \"" + shown + "\",\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"error\": \"cannot open " + shown + "\""), std::string::npos) << text;
 }
 
 TEST(Report, LongErrorTextIsShortened) {
@@ -173,6 +186,30 @@ TEST(Report, FeatureFlags) {
     }
 }
 
+// A simple font's program is named by its font descriptor: a font whose
+// descriptor names one is embedded, one whose descriptor names none is not.
+TEST(Report, EmbeddedSimpleFontsThroughTheirDescriptor) {
+    const char *font = "<< /Type /Font /Subtype /TrueType /BaseFont /A /FontDescriptor 9 0 R >>";
+    const char *type1 = "<< /Type /Font /Subtype /Type1 /BaseFont /B /FontDescriptor 9 0 R >>";
+    struct Row {
+        const char *font, *descriptor;
+        bool embedded;
+    } rows[] = {
+        {font, "<< /Type /FontDescriptor /FontName /A /FontFile2 8 0 R >>", true},
+        {type1, "<< /Type /FontDescriptor /FontName /B /FontFile 8 0 R >>", true},
+        {type1, "<< /Type /FontDescriptor /FontName /B /FontFile3 8 0 R >>", true},
+        {font, "<< /Type /FontDescriptor /FontName /A /Flags 32 >>", false},
+        {font, "<< /Type /FontDescriptor /X << /FontFile2 8 0 R >> >>", false},
+        {font, "[/FontFile2]", false},
+    };
+    for (const Row &r : rows) {
+        std::string text = report(fx::write_temp("descriptor.pdf", doc_with(r.font, r.descriptor)));
+        EXPECT_NE(text.find(features(false, false, false, r.embedded)), std::string::npos)
+            << r.descriptor << "\n"
+            << text;
+    }
+}
+
 // Every report must parse as JSON, whatever failed. Python's json module is
 // the independent parser; its strict mode rejects raw control characters, and
 // the bytes are decoded as strict UTF-8.
@@ -184,6 +221,8 @@ TEST(Report, EveryReportIsWellFormedJson) {
         dir + "/missing.pdf",
         dir + "/" + std::string(3000, 'x'),
         dir + "/q\"u\\o\te\n\r\x01\x1f.pdf",
+        dir + "/bad\xff.pdf",
+        dir + "/\xC3(\xA9\xF0\x9F\x98\xED\xBF\xBF\xF4\x90\x80\x80.pdf",
         dir + "/a-directory.pdf",
         fx::write_temp("j-empty.pdf", ""),
         fx::write_temp("j-text.pdf", "hello, no objects here"),

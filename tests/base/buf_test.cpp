@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/buf.h"
+#include "base/numfmt.h"
 
 namespace {
 std::string held(const Buf &b) { return std::string((const char *)b.data, b.len); }

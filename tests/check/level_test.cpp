@@ -151,6 +151,8 @@ TEST(LevelOutputIntents, InlineIntentDictionaries) {
         {"/OutputIntents [<< /S /GTS_PDFX /OutputConditionIdentifier (x) >>]", 2},
         {"/OutputIntents [<< /S /GTS_PDFX >> << /S /GTS_PDFA1 >>]", 1},
         {"/OutputIntents[<</S/GTS_PDFA1>>]", 1},
+        // Brackets inside strings do not end the window.
+        {"/OutputIntents [<< /Info (>> >>) /S /GTS_PDFA1 >>]", 1},
         // The window runs to the end of the dictionary holding the key.
         {"/OutputIntents [] /S /GTS_PDFA1", 1},
         // Indirect intents: the /S names are in other objects.

@@ -172,6 +172,7 @@ std::string parms(const PredictorParams &p) {
 // Every case is decoded by qpdf and by our decoder (plus predictor reversal);
 // both must give the original bytes.
 void check_against_qpdf(const std::vector<QCase> &cases) {
+    if (!fx::have_tool("qpdf")) GTEST_SKIP() << "qpdf not installed";
     std::vector<std::pair<std::string, std::string>> streams;
     for (const auto &c : cases) streams.push_back({c.dict, c.enc});
     std::vector<std::string> q = fxf::qpdf_decode(streams);
@@ -318,7 +319,7 @@ TEST(Filters, DamagedInputStaysInBounds) {
             std::vector<unsigned char> dst(cap ? cap : 1);
             uint64_t produced = 0;
             int r = c.f((const unsigned char *)in.data(), in.size(), dst.data(), cap, &produced);
-            ASSERT_TRUE(r == 0 || r == -1);
+            ASSERT_TRUE(r == 0 || r == -1 || (r == kInflateCutShort && c.f == flate));
             ASSERT_LE(produced, cap);
             PredictorParams pp = pred(round % 2 ? 2 : 10 + round % 6, 1 + round % 4,
                                       round % 5 == 0 ? 16 : 1 << (round % 4), 1 + round % 13);

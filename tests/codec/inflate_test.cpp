@@ -34,8 +34,10 @@ int run(const std::string &src, uint64_t cap, std::string *out) {
     uint64_t produced = 12345;
     int r = inflate_decompress((const unsigned char *)src.data(), src.size(), dst.data(), cap,
                                &produced);
-    if (r != 0) EXPECT_EQ(produced, 0u);
-    out->assign((const char *)dst.data(), r == 0 ? produced : 0);
+    if (r == -1) {
+        EXPECT_EQ(produced, 0u);
+    }
+    out->assign((const char *)dst.data(), r == -1 ? 0 : produced);
     return r;
 }
 
@@ -94,8 +96,9 @@ TEST(Inflate, MatchesZlibForEveryBlockKind) {
         for (const auto &in : inputs) {
             SCOPED_TRACE(std::string(c.name) + "/" + in.first);
             std::string z = deflate_with(in.second, c.level, c.strategy);
-            if (c.block_type >= 0 && in.second.size() > 1000 && std::string(in.first) == "text")
+            if (c.block_type >= 0 && in.second.size() > 1000 && std::string(in.first) == "text") {
                 EXPECT_EQ(first_block_type(z), c.block_type);
+            }
             std::string out;
             ASSERT_EQ(run(z, in.second.size(), &out), 0);  // exactly the right capacity
             EXPECT_EQ(out, in.second);
@@ -120,16 +123,25 @@ TEST(Inflate, FixedTablesAreReusedUnchanged) {
     }
 }
 
-// Every cut inside the deflate data fails; cuts in the Adler-32 trailer (or a
-// damaged trailer) do not matter, since the trailer is never read.
-TEST(Inflate, TruncationFailsInsideBlocksOnlyNotInTrailer) {
+void expect_same(const std::string &z, uint64_t cap, const std::string &what);
+
+// A cut inside the deflate data is reported as such, with the bytes decoded
+// before it (a prefix of the whole, exactly the reference decoder's); a cut
+// in the header fails; cuts in the Adler-32 trailer (or a damaged trailer) do
+// not matter, since the trailer is never read.
+TEST(Inflate, TruncationInsideBlocksGivesThePrefixNotInTrailer) {
     std::string in = text_data(3000) + noise_data(500) + text_data(3000);
     for (auto z : {deflate_with(in, 6, Z_DEFAULT_STRATEGY), deflate_with(in, 0, Z_DEFAULT_STRATEGY),
                    deflate_with(in, 6, Z_FIXED)}) {
         std::string out;
         for (size_t cut = 0; cut < z.size() - 4; cut++) {
-            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), -1) << "cut at " << cut;
+            ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), cut < 2 ? -1 : kInflateCutShort)
+                << "cut at " << cut;
+            ASSERT_EQ(in.compare(0, out.size(), out), 0) << "cut at " << cut;
+            expect_same(z.substr(0, cut), in.size(), "cut at " + std::to_string(cut));
         }
+        run(z.substr(0, z.size() - 5), in.size(), &out);
+        EXPECT_GT(out.size(), in.size() / 2);
         for (size_t cut = z.size() - 4; cut <= z.size(); cut++) {
             ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), 0) << "cut at " << cut;
             EXPECT_EQ(out, in);
@@ -162,7 +174,9 @@ TEST(Inflate, HeaderAndLimitChecks) {
     method[0] = (char)0x79;  // method 9
     EXPECT_EQ(run(method, 100, &out), -1);
     EXPECT_EQ(run(good.substr(0, 1), 100, &out), -1);
-    EXPECT_EQ(run(good.substr(0, 2), 100, &out), -1);  // header only: no first bit
+    EXPECT_EQ(run(good.substr(0, 2), 100, &out),
+              kInflateCutShort);  // header only: cut before the first bit
+    EXPECT_EQ(out, "");
     EXPECT_EQ(run(std::string(), 100, &out), -1);
 
     // Capacity limit of 1 GiB, checked before anything is read. The decoder
@@ -492,8 +506,8 @@ TEST(Inflate, InvalidCodeNearTheEndOfTheInput) {
         // The last byte holds 3 + 7 + 5 = 15 bits after the stored block, one
         // bit to spare: 10 more are needed, which two more bytes give.
         std::string out;
-        ASSERT_EQ(run(z, 100, &out), pad >= 2 ? 0 : -1) << pad;
-        if (pad >= 2) EXPECT_EQ(out, "xyz");
+        ASSERT_EQ(run(z, 100, &out), pad >= 2 ? 0 : kInflateCutShort) << pad;
+        EXPECT_EQ(out, "xyz");
         expect_same(z, 100, "padding " + std::to_string(pad));
     }
 }
@@ -503,12 +517,24 @@ struct BufGuard {
     ~BufGuard() { free(b.data); }
 };
 
+// What the reference decoder gives for z, whatever its status.
+std::string reference_bytes(const std::string &z, uint64_t cap) {
+    std::vector<unsigned char> dst(cap);
+    uint64_t n = 0;
+    inflate_reference((const unsigned char *)z.data(), z.size(), dst.data(), cap, &n);
+    return std::string((const char *)dst.data(), n);
+}
+
 // Growing output: from a small first room to any size, the same results as
 // a fixed destination of the limit's size, and output past the limit told
-// apart from other failures. The Buf keeps what it held before.
+// apart from other failures. The Buf keeps what it held before, and a stream
+// cut short adds the bytes before the cut.
 TEST(InflateAppend, GrowsAsNeededUpToTheLimit) {
     const std::string text = text_data(300000);
     const std::string z = deflate_with(text, 9, Z_DEFAULT_STRATEGY);
+    const std::string half = z.substr(0, z.size() / 2);
+    const std::string before_cut = reference_bytes(half, text.size());
+    ASSERT_GT(before_cut.size(), text.size() / 3);
     struct Case {
         std::string src;
         uint64_t first_room, limit;
@@ -519,8 +545,10 @@ TEST(InflateAppend, GrowsAsNeededUpToTheLimit) {
         {z, 0, text.size(), 0, text},
         {z, 1000000, text.size(), 0, text},  // first room beyond the limit
         {z, 1, text.size() - 1, kInflateTooLarge, ""},
-        {z.substr(0, z.size() / 2), 1, 1ull << 40, -1, ""},  // cut off
-        {"\x78\x9c\x07", 1, 100, 0, ""},                     // type 3 at once: nothing, but success
+        {half, 1, 1ull << 40, kInflateCutShort, before_cut},  // cut off
+        {half, 1, before_cut.size(), kInflateCutShort, before_cut},
+        {half, 1, before_cut.size() - 1, kInflateTooLarge, ""},  // past the limit before the cut
+        {"\x78\x9c\x07", 1, 100, 0, ""},  // type 3 at once: nothing, but success
         {std::string("\x78\x01\x01\x00\x00\xff\xff", 7), 0, 0, 0, ""},  // empty stored block
         {"xx", 1, 100, -1, ""},                                         // no zlib header
         {deflate_with(std::string(3000000, 'b'), 9, Z_DEFAULT_STRATEGY), 1, 2999999,
@@ -541,7 +569,9 @@ TEST(InflateAppend, GrowsAsNeededUpToTheLimit) {
         EXPECT_TRUE(std::string((const char *)g.b.data, g.b.len) == "pre" + c.out);
         // A bomb takes no more room than its limit asks for, rounded up by
         // the Buf's growth.
-        if (c.want == kInflateTooLarge && c.limit > (1u << 20)) EXPECT_LE(g.b.cap, 2 * c.limit);
+        if (c.want == kInflateTooLarge && c.limit > (1u << 20)) {
+            EXPECT_LE(g.b.cap, 2 * c.limit);
+        }
     }
 }
 

@@ -79,7 +79,9 @@ TEST(GlyphTables, SourceFactsAtTheirPlaces) {
 TEST(GlyphTables, DecompositionsAscendWithShortParts) {
     ASSERT_GT(g_decomp_count, 4000u);
     for (uint32_t i = 0; i < g_decomp_count; i++) {
-        if (i > 0) ASSERT_LT(g_decomp_cp[i - 1], g_decomp_cp[i]);
+        if (i > 0) {
+            ASSERT_LT(g_decomp_cp[i - 1], g_decomp_cp[i]);
+        }
         uint32_t n = g_decomp_ref[i] & 7;
         EXPECT_GE(n, 1u);
         EXPECT_LE(n, 4u);

@@ -88,10 +88,18 @@ TEST(IccCmykProfile, Lut8Table) {
                         ASSERT_EQ(e[1], 128);
                         ASSERT_EQ(e[2], 128);
                     }
-                    if (c) ASSERT_LE(e[0], at(c - 1, m, y, k)[0]);
-                    if (m) ASSERT_LE(e[0], at(c, m - 1, y, k)[0]);
-                    if (y) ASSERT_LE(e[0], at(c, m, y - 1, k)[0]);
-                    if (k) ASSERT_LE(e[0], at(c, m, y, k - 1)[0]);
+                    if (c) {
+                        ASSERT_LE(e[0], at(c - 1, m, y, k)[0]);
+                    }
+                    if (m) {
+                        ASSERT_LE(e[0], at(c, m - 1, y, k)[0]);
+                    }
+                    if (y) {
+                        ASSERT_LE(e[0], at(c, m, y - 1, k)[0]);
+                    }
+                    if (k) {
+                        ASSERT_LE(e[0], at(c, m, y, k - 1)[0]);
+                    }
                 }
 }
 

@@ -227,6 +227,9 @@ TEST(Cff, UrwOpenTypeProgramsNameEveryGlyphAndEncodeStandard) {
     uint16_t gids[256];
     int count = cff_builtin_encoding(&f, names, gids);
     EXPECT_EQ(count, 149);  // the codes StandardEncoding gives, as in the AFM file
-    for (int c = 0; c < 256; c++)
-        if (gids[c]) EXPECT_EQ(name(names[c]), name(base_encoding_glyph(ENC_STANDARD, c))) << c;
+    for (int c = 0; c < 256; c++) {
+        if (gids[c]) {
+            EXPECT_EQ(name(names[c]), name(base_encoding_glyph(ENC_STANDARD, c))) << c;
+        }
+    }
 }

@@ -107,6 +107,8 @@ TEST(Decompose, CompatibilityAndSingleCharacterCanonical) {
         int tag = -1;
         int n = unicode_decompose(c.cp, out, &tag);
         EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.parts) << std::hex << c.cp;
-        if (n) EXPECT_EQ(tag, c.tag) << std::hex << c.cp;
+        if (n) {
+            EXPECT_EQ(tag, c.tag) << std::hex << c.cp;
+        }
     }
 }

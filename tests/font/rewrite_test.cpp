@@ -1,5 +1,5 @@
 // Content rewriting: text of simple fonts re-encoded into glyph indices of the
-// embedded font, references renumbered, everything else copied unchanged.
+// embedded font, everything else copied unchanged.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,8 +61,6 @@ protected:
                  {11, kFontSimple, kEncMacRoman},
                  {12, kFontType0, 0},
                  {13, kFontType3, 0}};
-        keys = {5, 7};
-        vals = {23, 0};
     }
     void TearDown() override { glyph_use_clear(); }
     void add_res(const char *name, int64_t obj) {
@@ -74,15 +72,9 @@ protected:
     }
     string run(const string &in, int64_t *len_out = nullptr) {
         FontResList fl = {res.data(), (int32_t)res.size(), (int32_t)res.size()};
-        ObjMap map;
-        memset(&map, 0, sizeof map);
-        map.keys = keys.data();
-        map.vals = vals.data();
-        map.count = map.cap = (int64_t)keys.size();
         int64_t len = -7;
-        unsigned char *out =
-            rewrite_content((const unsigned char *)in.data(), (int64_t)in.size(), &fl, infos.data(),
-                            (int32_t)infos.size(), &map, 99, &len);
+        unsigned char *out = rewrite_content((const unsigned char *)in.data(), (int64_t)in.size(),
+                                             &fl, infos.data(), (int32_t)infos.size(), &len);
         EXPECT_NE(out, nullptr);
         if (!out) return "<null>";
         EXPECT_EQ(out[len], 0);  // NUL-terminated
@@ -93,7 +85,6 @@ protected:
     }
     std::vector<FontRes> res;
     std::vector<FontInfo> infos;
-    std::vector<int64_t> keys, vals;
 };
 
 }  // namespace
@@ -105,7 +96,9 @@ TEST_F(Rewrite, LiteralStringInSimpleFont) {
     EXPECT_TRUE(used(76));
     EXPECT_EQ(g_tu_uni[43], (uint32_t)'H');
     EXPECT_EQ(run("BT /F1 9.5 Tf (Hi) Tj ET"), "BT /F1 9.5 Tf " + lit("Hi") + " Tj ET");
-    EXPECT_EQ(run("/F1 .5Tf (Hi) Tj"), "/F1 .5Tf " + lit("Hi") + " Tj");
+    EXPECT_EQ(run("/F1 .5 Tf (Hi) Tj"), "/F1 .5 Tf " + lit("Hi") + " Tj");
+    // A size run into the operator is one token, no size: nothing is selected.
+    EXPECT_EQ(run("/F1 12Tf (Hi) Tj"), "/F1 12Tf (Hi) Tj");
     // The string closing at the very last byte is written once.
     EXPECT_EQ(run("/F1 1 Tf (Hi)"), "/F1 1 Tf " + lit("Hi"));
 }
@@ -233,24 +226,11 @@ TEST_F(Rewrite, StringsCommentsAndDictionariesAreSkippedWhole) {
     for (auto &c : cases) EXPECT_EQ(run(c.in), c.out) << c.in;
 }
 
-TEST_F(Rewrite, ReferencesRenumbered) {
-    struct {
-        const char *in;
-        const char *out;
-    } cases[] = {
-        {"/X 5 0 R", "/X 23 0 R"},
-        {"5 R q", "23 0 R q"},
-        {"5\n3\nR", "23 0 R"},
-        {"5 0 RG 1 0 0 RG", "5 0 RG 1 0 0 RG"},
-        {"6 0 R", "6 0 R"},    // not carried
-        {"7 0 R", "7 0 R"},    // mapped to nothing
-        {"15 0 R", "15 0 R"},  // 5 is only a suffix of 15
-        {"[5 0 R] << /A 5 0 R >>", "[5 0 R] << /A 5 0 R >>"},
-        {"1 5 0 R", "1 23 0 R"},
-        {"5 0", "5 0"},
-        {"5 0 R", "23 0 R"},
-    };
-    for (auto &c : cases) EXPECT_EQ(run(c.in), c.out) << c.in;
+// Content streams hold no indirect references: reference-like text and the
+// operands of RG stay as they are.
+TEST_F(Rewrite, NumbersAreNeverRenumbered) {
+    const char *in = "/X 5 0 R 5 R 5 0 RG 1 0 0 RG [5 0 R] << /A 5 0 R >> 5 0";
+    EXPECT_EQ(run(in), in);
 }
 
 TEST_F(Rewrite, ColourSpaceNamesStay) {
@@ -294,11 +274,11 @@ TEST_F(Rewrite, EmptyAndUntouchedContent) {
     string in = "q 1 0 0 1 0 0 cm /Im0 Do Q < > / /1 ] ) <";
     EXPECT_EQ(run(in), in);
 
-    // Without font list, FontInfo array or map, text and references stay.
-    const string t = "/F1 1 Tf (Hi) Tj 5 0 R";
+    // Without font list or FontInfo array, text stays.
+    const string t = "/F1 1 Tf (Hi) Tj";
     int64_t n = -1;
     unsigned char *out = rewrite_content((const unsigned char *)t.data(), (int64_t)t.size(),
-                                         nullptr, nullptr, 0, nullptr, 0, &n);
+                                         nullptr, nullptr, 0, &n);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(string((const char *)out, (size_t)n), t);
     free(out);
@@ -310,7 +290,7 @@ TEST_F(Rewrite, LargeContent) {
     string want = in;
     for (int i = 0; i < 60000; i++) {
         in += "[(Hello) -20 (World)] TJ 5 0 R\n";
-        want += "[" + lit("Hello") + " -20 " + lit("World") + "] TJ 23 0 R\n";
+        want += "[" + lit("Hello") + " -20 " + lit("World") + "] TJ 5 0 R\n";
     }
     int64_t len = 0;
     string out = run(in, &len);

@@ -1,6 +1,7 @@
 // libFuzzer harness for the whole pipeline: the input bytes become a file in
 // a RAM directory, which is reported on, loaded, asked for its PDF/A part and
-// converted (PDF/A-1b or -2b, by the input length's parity).
+// converted (PDF/A-1b or -2b, by the input length's parity); a conversion
+// that succeeds must give a file that loads again with every page.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,7 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Doc doc;
     if (doc_load(g_in, &doc) == 0) {
         pdfa_level_of(&doc, doc.data, doc.len);
-        pdfa_convert_core(&doc, g_out, (size & 1) ? 2 : 1);
+        int level = (size & 1) ? 2 : 1;
+        if (pdfa_convert_core(&doc, g_out, level) == 1) {
+            // Every output reads back: with all its pages, claiming its part.
+            Doc out;
+            if (doc_load(g_out, &out) != 0 || out.pages.count != doc.pages.count ||
+                pdfa_level_of(&out, out.data, out.len) != level)
+                abort();
+            doc_free(&out);
+        }
     }
     doc_free(&doc);
     unlink(g_out);

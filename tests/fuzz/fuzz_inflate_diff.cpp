@@ -3,11 +3,12 @@
 // against the bit-at-a-time reference decoder, on raw input, on raw deflate
 // data behind a good header, and on valid streams from the library's encoder
 // with bytes changed or cut off. Both must give the same status and the same
-// bytes; any difference aborts.
+// bytes (for a stream cut short, the bytes decoded before the cut); any
+// difference aborts.
 //
 // Input: byte 0 picks the kind of stream and the damage, byte 1 the
-// capacity, the rest is the data. Seed it with zlib streams of every block
-// kind (tests/fuzz/build.sh writes a few with python3's zlib).
+// capacity, the rest is the data. Any bytes make a seed: the modes that
+// encode the data first give valid streams of every block kind to damage.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint64_t full = 0;
     int rfull = inflate_reference(src, z.size(), big.data(), big.size(), &full);
     uint64_t cap;
-    if (capsel < 128 && rfull == 0)
+    if (capsel < 128 && rfull != -1)
         cap = full + (capsel & 7) - (full >= 3 ? 3 : full);
     else
         cap = (uint64_t)capsel * capsel * 3 % (full + 300);
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int wr = inflate_reference(src, z.size(), want.data(), cap, &wn);
     int gr = inflate_decompress(src, z.size(), got.data(), cap, &gn);
     if (wr != gr || wn != gn) differ("fixed capacity", wr, gr, wn, gn);
-    if (wr == 0 && wn && memcmp(want.data(), got.data(), wn) != 0) differ("bytes", 0, 0, wn, gn);
+    if (wr != -1 && wn && memcmp(want.data(), got.data(), wn) != 0) differ("bytes", wr, gr, wn, gn);
 
     // Growing from a small first room up to a limit of cap: the same, with
     // output past the limit told apart.
@@ -99,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint64_t an = 7;
     int ar = inflate_append(src, z.size(), &b, (uint64_t)capsel * 5 % (cap + 1), cap, &an);
     if (!b.data) abort();
-    if (wr == 0) {
-        if (ar != 0 || an != wn) differ("growing", wr, ar, wn, an);
+    if (wr != -1) {
+        if (ar != wr || an != wn) differ("growing", wr, ar, wn, an);
         if (b.len != 3 + wn || b.data[b.len] != 0) differ("growing length", 0, 0, 3 + wn, b.len);
         if (wn && memcmp(b.data + 3, want.data(), wn) != 0) differ("growing bytes", 0, 0, wn, an);
     } else {
@@ -108,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (b.len != 3 || b.data[3] != 0) differ("growing failure length", 0, 0, 3, b.len);
     }
     if (memcmp(b.data, "pre", 3) != 0) abort();
-    // Too large means exactly: with more room the reference succeeds.
-    if (ar == kInflateTooLarge && rfull == 0 && full <= cap)
+    // Too large means exactly: with more room the reference decodes (the whole
+    // stream, or what comes before a cut).
+    if (ar == kInflateTooLarge && rfull != -1 && full <= cap)
         differ("too large", rfull, ar, full, 0);
     free(b.data);
     return 0;

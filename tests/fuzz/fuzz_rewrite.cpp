@@ -8,14 +8,12 @@
 #include "font/fontinfo.h"
 #include "font/rewrite.h"
 #include "font/ttf.h"
-#include "writer/objmap.h"
 
 static FontResList g_fonts = {nullptr, 0, 0};
 static FontInfo g_infos[4] = {{5, kFontSimple, kEncWinAnsi},
                               {6, kFontType0, 0},
                               {7, kFontSimple, kEncMacRoman},
                               {8, kFontType3, 0}};
-static ObjMap g_map;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ttf_global_init();
@@ -25,9 +23,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fontreslist_push(&g_fonts, "F4", 8);
     fontreslist_push(&g_fonts, "F5", 9);
     fontreslist_push(&g_fonts, "F1.0", 5);
-    memset(&g_map, 0, sizeof g_map);
-    objmap_init(&g_map, 20);
-    for (int64_t k = 1; k <= 20; k++) objmap_push(&g_map, k, k + 100);
     return 0;
 }
 
@@ -37,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size) memcpy(c, data, size);
     glyph_use_clear();
     int64_t n = -1;
-    unsigned char *out = rewrite_content(c, (int64_t)size, &g_fonts, g_infos, 4, &g_map, 42, &n);
+    unsigned char *out = rewrite_content(c, (int64_t)size, &g_fonts, g_infos, 4, &n);
     if (out) {
         if (n < 0 || out[n] != 0) abort();
         free(out);

@@ -179,7 +179,7 @@ TEST(ObjStm, DocumentInsideObjectStream) {
             {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
              {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 400] >>"},
              {3, "<< /Type /Page /Parent 2 0 R >>"},
-             {4, "<< /Type /Page /Parent 2 0 R /Rotate 90 /ObjStm /CropBox [1 1 50 60] >>"}})
+             {4, "<< /Type /Page /Parent 2 0 R /Rotate 90 /X /ObjStm /CropBox [1 1 50 60] >>"}})
             .substr(std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n").size());
     rx::Loaded l(file);
     ASSERT_EQ(l.rc, 0) << l.err;

@@ -85,7 +85,10 @@ TEST(PageTree, Refusals) {
         {"kids of zeros", "<< /Type /Pages /Kids [0 0 R] >>", "", 0},
         {"nested node without kids", "<< /Type /Pages /Kids [5 0 R 3 0 R] >>", "<< /Type /Pages >>",
          1},
-        {"second /Kids is the array", "<< /Type /Pages /Kids 7 /Kids [3 0 R] >>", "", 1},
+        // A key that stands twice: the first entry is the one read.
+        {"second /Kids is the array", "<< /Type /Pages /Kids 7 /Kids [3 0 R] >>", "", 0},
+        // Strings and bare numbers in /Kids name no kid.
+        {"kids that are no references", "<< /Type /Pages /Kids [(5 0 R) 3 7 3 0 R] >>", "", 1},
     };
     for (auto &c : cases) {
         fx::PdfBuilder b;
@@ -121,21 +124,17 @@ TEST(PageTree, VeryDeepTree) {
     EXPECT_EQ(l.doc.pages.items[0].ury, 20);
 }
 
-// More kids than the buffer holds: numbers beyond its room are dropped.
-TEST(PageTree, KidsBufferCapacity) {
-    // "3R" is the shortest reference the walk reads: two bytes per kid.
+// A large /Kids array is read whole. (Its buffer holds a quarter of the
+// node's size plus 4,096 numbers, more than the shortest references "3 0 R"
+// can fill.)
+TEST(PageTree, ManyKids) {
     std::string kids;
-    for (int i = 0; i < 20000; i++) kids += "3R";
+    for (int i = 0; i < 20000; i++) kids += "3 0 R ";
     std::string f = fx::PdfBuilder()
                         .obj(2, "<< /Type /Pages /Kids [" + kids + "] >>")
                         .obj(3, "<< /Type /Page >>")
                         .finish_bare();
-    MemDoc m(f);
-    m.index();
-    const ObjEntry *node = m.find(2);
-    int64_t room = (node->endobj - node->start) / 4 + 4096;
-    ASSERT_LT(room, 20000);
-    EXPECT_EQ(walk(f, 2).result, room);
+    EXPECT_EQ(walk(f, 2).result, 20000);
 }
 
 TEST(PageBoxes, ReadingAndValidity) {
@@ -147,16 +146,26 @@ TEST(PageBoxes, ReadingAndValidity) {
         {"/MediaBox [0 0 612.5 .5]", 0, 0, 612.5, 0.5},
         {"/MediaBox [0 0 612 792 999]", 0, 0, 612, 792},
         {"/MediaBox [0 0 612]", 0, 0, 595, 842},
-        {"/MediaBox [-10 +5 -. 100]", 0, 0, 595, 842},  // a sign or point alone reads 0
-        {"/MediaBox [-10 +5 3. 1e2]", -10, 5, 3, 1},
-        {"/MediaBox 7 0 R", 0, 0, 595, 842},  // references are not followed
-        {"/MediaBox [ 1 2 ] /MediaBox [1 2 3 4]", 1, 2, 3, 4},
+        {"/MediaBox [-10 +5 -. 100]", 0, 0, 595, 842},  // "-." is no number
+        {"/MediaBox [-10 +5 3. 100]", -10, 5, 3, 100},
+        {"/MediaBox [0 0 1e2 100]", 0, 0, 595, 842},                // nor is 1e2
+        {"/MediaBox 7 0 R", 0, 0, 595, 842},                        // a reference to nothing
+        {"/MediaBox 9 0 R", 10, 20, 300, 400},                      // an indirect box
+        {"/MediaBox [ 1 2 ] /MediaBox [1 2 3 4]", 0, 0, 595, 842},  // the first entry counts
         {"/CropBox [5 5 50 50] /MediaBox [0 0 600 800]", 5, 5, 50, 50},
-        {"/MediaBox[0,0,300,400]", 0, 0, 300, 400},  // other bytes are stepped over
+        {"/MediaBox[0,0,300,400]", 0, 0, 595, 842},  // "0,0,300,400" is one token
+        // Any two opposite corners make the box; it must enclose an area.
+        {"/MediaBox [612 792 0 0]", 0, 0, 612, 792},
+        {"/MediaBox [-100 -200 -10 -20]", -100, -200, -10, -20},
+        {"/MediaBox [0 0 612 0]", 0, 0, 595, 842},
         {"", 0, 0, 595, 842},
     };
     for (auto &c : cases) {
-        Walk w = walk(fx::PdfBuilder().obj(3, "<< /Type /Page " + c.dict + " >>").finish_bare(), 3);
+        Walk w = walk(fx::PdfBuilder()
+                          .obj(3, "<< /Type /Page " + c.dict + " >>")
+                          .obj(9, "[10 20 300 400]")
+                          .finish_bare(),
+                      3);
         ASSERT_EQ(w.pages.size(), 1u) << c.dict;
         const PageInfo &p = w.pages[0];
         EXPECT_EQ(p.llx, c.llx) << c.dict;

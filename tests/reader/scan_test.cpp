@@ -166,7 +166,9 @@ TEST(DictStreamKw, FindsKeywordAfterClosingBrackets) {
         {"<< /A (x", -1},
         {"<< /A <", -1},
         {"<< /A 1 >", -1},
-        {"<< /H <41>>> stream", -1},  // hex string before >> is not recognised
+        {"<< /H <41>>> stream", 13},      // a hex string right before the dictionary's >>
+        {"<< /A 1 % >>\n>> stream", 16},  // comments are skipped
+        {"<41> stream", -1},              // a hex string is no dictionary
         {"<< /A 1", -1},
     };
     for (auto &c : cases) EXPECT_EQ(dict_stream_kw(U(c.buf), L(c.buf), 0), c.want) << c.buf;

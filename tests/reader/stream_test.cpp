@@ -269,9 +269,9 @@ TEST(DecodedStream, AnyRatioDecodesWithinTheBudget) {
             uint64_t left = budget;
             int failure = -1;
             int64_t len = -7;
-            const unsigned char *p =
-                decoded_stream_within(&f.entries[c.i], (const unsigned char *)f.bytes.data(),
-                                      (int64_t)f.bytes.size(), &g.b, &len, &left, &failure);
+            const unsigned char *p = decoded_stream_within(
+                &f.entries[c.i], (const unsigned char *)f.bytes.data(), (int64_t)f.bytes.size(),
+                &g.b, &len, kCutFails, &left, &failure);
             if (budget == c.need) {
                 ASSERT_NE(p, nullptr);
                 EXPECT_EQ(left, 0u);
@@ -294,11 +294,88 @@ TEST(DecodedStream, AnyRatioDecodesWithinTheBudget) {
         uint64_t left = kDecodeLimit;
         int failure = -1;
         int64_t len = -7;
-        EXPECT_EQ(decoded_stream_within(&f.entries[i], (const unsigned char *)f.bytes.data(),
-                                        (int64_t)f.bytes.size(), &g.b, &len, &left, &failure),
-                  nullptr);
+        EXPECT_EQ(
+            decoded_stream_within(&f.entries[i], (const unsigned char *)f.bytes.data(),
+                                  (int64_t)f.bytes.size(), &g.b, &len, kCutFails, &left, &failure),
+            nullptr);
         EXPECT_EQ(failure, kStreamUnreadable);
         EXPECT_EQ(len, -7);
+    }
+}
+
+// A Flate stream cut short, alone, as the first stage of a chain and under a
+// predictor: unreadable unless its bytes are kept, and then a prefix of the
+// whole that spends the budget like any other; one cut before its first
+// byte holds nothing and stays unreadable. Failures leave the Buf and the
+// budget as they were.
+TEST(DecodedStream, CutShortFailsOrKeepsItsBytes) {
+    const std::string text = content(60000);
+    const std::string z = fx::zlib_compress(text, 9);
+    const std::string hz = fx::zlib_compress(fxf::ahx_encode(text), 9);
+    std::string rows, pixels;  // PNG rows of 4 columns, each behind its tag byte (None)
+    for (int i = 0; i < 10000; i++) {
+        const std::string row = std::to_string(1000 + i % 9000);
+        rows += '\0' + row;
+        pixels += row;
+    }
+    const std::string pz = fx::zlib_compress(rows, 9);
+    File f = make_file({{"/Filter /FlateDecode", z.substr(0, z.size() / 2)},
+                        {"/Filter [/FlateDecode /AHx]", hz.substr(0, hz.size() / 2)},
+                        {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>",
+                         pz.substr(0, pz.size() / 2)},
+                        {"/Filter /FlateDecode", z.substr(0, 2)}});
+    BufGuard g;
+    for (size_t i = 0; i < f.entries.size(); i++) {
+        SCOPED_TRACE(i);
+        uint64_t left = 1000000;
+        int failure = -1;
+        int64_t len = -7;
+        buf_str(&g.b, "keep");
+        const unsigned char *data = (const unsigned char *)f.bytes.data();
+        const int64_t n = (int64_t)f.bytes.size();
+        EXPECT_EQ(
+            decoded_stream_within(&f.entries[i], data, n, &g.b, &len, kCutFails, &left, &failure),
+            nullptr);
+        EXPECT_EQ(failure, kStreamUnreadable);
+        EXPECT_EQ(left, 1000000u);
+        EXPECT_EQ(len, -7);
+        EXPECT_EQ(std::string((const char *)g.b.data), "keep");
+
+        const unsigned char *p =
+            decoded_stream_within(&f.entries[i], data, n, &g.b, &len, kCutKeeps, &left, &failure);
+        if (i == 3) {
+            EXPECT_EQ(p, nullptr);
+            EXPECT_EQ(failure, kStreamUnreadable);
+            EXPECT_EQ(std::string((const char *)g.b.data), "keep");
+            g.b.len = 0;
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(failure, 0);
+        EXPECT_EQ(p, g.b.data + 4);
+        EXPECT_EQ(p[len], 0);
+        // A lone hex digit at the cut reads as followed by 0: its byte is not
+        // the text's.
+        const std::string got((const char *)p, (size_t)len - (i == 1));
+        const std::string &whole = i == 2 ? pixels : text;  // rows lose their tag bytes
+        ASSERT_GT(len, (int64_t)whole.size() / 4);
+        EXPECT_EQ(whole.compare(0, got.size(), got), 0);
+        // The inner stage's bytes count too: twice as many for the hex text.
+        const uint64_t spent = 1000000 - left;
+        if (i == 1) {
+            EXPECT_GT(spent, 2 * (uint64_t)len);
+        } else {
+            EXPECT_EQ(spent, (uint64_t)len);
+        }
+        // One byte less than it spends is too large, not kept in part.
+        left = spent - 1;
+        g.b.len = 0;
+        EXPECT_EQ(
+            decoded_stream_within(&f.entries[i], data, n, &g.b, &len, kCutKeeps, &left, &failure),
+            nullptr);
+        EXPECT_EQ(failure, kStreamTooLarge);
+        EXPECT_EQ(left, spent - 1);
+        g.b.len = 0;
     }
 }
 
@@ -374,8 +451,9 @@ TEST(DecodedStream, MalformedDictionariesAreSafe) {
     BufGuard g;
     for (size_t i = 0; i < streams.size(); i++) {
         Result r = get(f, i, &g.b);
-        if (r.p && r.p != (const unsigned char *)f.bytes.data() + f.entries[i].data_start)
+        if (r.p && r.p != (const unsigned char *)f.bytes.data() + f.entries[i].data_start) {
             ASSERT_EQ(r.p[r.len], 0) << streams[i].first;
+        }
     }
 }
 

@@ -21,8 +21,10 @@
 // Leniency: this decoder serves a PDF reader, and damaged streams are common.
 // A format fault part-way through (a bad block type, an impossible code, a
 // distance reaching before the start of the output) ends decoding with
-// success and the bytes produced so far. Running out of input, or of room in
-// the destination, is a failure. The Adler-32 trailer is not checked.
+// success and the bytes produced so far. Running out of input inside the
+// deflate data (a truncated stream) is reported apart, with the bytes
+// produced before the cut; running out of room in the destination is a
+// failure. The Adler-32 trailer is not checked.
 #include "support/inflate_ref.h"
 
 #include <setjmp.h>
@@ -60,7 +62,7 @@ struct HuffTable {
 
 // The outcome of a block: done, or a format fault that ends decoding with
 // what has been produced. Failures (-1) leave the whole call directly.
-enum { kBlockOk = 0, kFormatFault = 1, kFail = -1 };
+enum { kBlockOk = 0, kFormatFault = 1, kCutShort = 2, kFail = -1 };
 
 // Take n bits (n <= 13) from the input, least significant first. Running out
 // of input abandons the whole call: the stream is cut off.
@@ -124,15 +126,21 @@ int construct(HuffTable *h, const int16_t *length, int n) {
 int stored(InflateState *s) {
     s->bitbuf = 0;
     s->bitcnt = 0;
-    if (s->inlen - s->incnt < 4) return kFail;
+    if (s->inlen - s->incnt < 4) return kCutShort;
     const unsigned char *p = s->in + s->incnt;
     unsigned len = p[0] | (unsigned)p[1] << 8;
     unsigned nlen = p[2] | (unsigned)p[3] << 8;
     s->incnt += 4;
     if (len != (~nlen & 0xffff)) return kFormatFault;
-    if (s->inlen - s->incnt < len) return kFail;
+    int cut = s->inlen - s->incnt < len;
+    if (cut) len = (unsigned)(s->inlen - s->incnt);  // the bytes that are there
     if (s->outcap - s->outcnt < len) return kFail;
     memcpy(s->out + s->outcnt, s->in + s->incnt, len);
+    if (cut) {
+        s->outcnt += len;
+        s->incnt += len;
+        return kCutShort;
+    }
     s->outcnt += len;
     s->incnt += len;
     return kBlockOk;
@@ -291,6 +299,14 @@ int blocks(InflateState *s) {
     return kBlockOk;
 }
 
+// The block loop under the jump that a cut-off input takes. The state lives
+// in the caller's frame, so the bytes produced before the cut are known
+// after the jump (nothing local to this frame changes in between).
+int run_blocks(InflateState *s) {
+    if (setjmp(s->env) != 0) return kCutShort;
+    return blocks(s);
+}
+
 }  // namespace
 
 int inflate_reference(const unsigned char *src, uint64_t src_len, unsigned char *dst,
@@ -313,9 +329,8 @@ int inflate_reference(const unsigned char *src, uint64_t src_len, unsigned char 
     s.bitbuf = 0;
     s.bitcnt = 0;
 
-    if (setjmp(s.env) != 0) return -1;  // input ran out inside a block
-    int r = blocks(&s);
+    int r = run_blocks(&s);
     if (r == kFail) return -1;
     *produced = s.outcnt;
-    return 0;
+    return r == kCutShort ? kInflateCutShort : 0;
 }

@@ -1,11 +1,17 @@
 // Reading back the files the writer produces: the cross-reference table, the
 // trailer, each object's text, and every indirect reference outside stream
-// data. Independent of the library's own scanner.
+// data, independent of the library's own scanner; and a conversion kept on
+// disk to be read back so.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "pdfa.h"
+#include "support/fixture.h"
 
 namespace wu {
 
@@ -41,7 +47,7 @@ inline OutFile parse_out(const std::string &b) {
             return f;
         }
         std::string e = b.substr(p, 20);
-        if (e.size() != 20 || e[18] != '\r' && e[18] != ' ') {
+        if (e.size() != 20 || (e[18] != '\r' && e[18] != ' ')) {
             f.error = "bad entry " + std::to_string(k);
             return f;
         }
@@ -145,6 +151,28 @@ inline std::string check_refs(const OutFile &f) {
     for (int64_t r : refs(f.trailer))
         if (r <= 0 || r >= f.size || f.offsets[r] < 0) return "trailer names " + std::to_string(r);
     return "";
+}
+
+// A conversion to PDF/A-2b kept on disk: its result, message, path and the
+// file read back (checked for structure and references when it succeeded).
+struct Converted {
+    int rc = 0;
+    std::string err, path;
+    OutFile f;
+};
+
+inline Converted convert_keep(const std::string &name, const std::string &pdf) {
+    Converted c;
+    std::string in = fx::write_temp(name + ".pdf", pdf);
+    c.path = fx::temp_dir() + "/" + name + "-out.pdf";
+    c.rc = pdfa_convert_2b(in.c_str(), c.path.c_str());
+    c.err = pdfa_last_error();
+    if (c.rc) {
+        c.f = parse_out(fx::read_file(c.path));
+        EXPECT_EQ(c.f.error, "") << name;
+        EXPECT_EQ(check_refs(c.f), "") << name;
+    }
+    return c;
 }
 
 }  // namespace wu

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "font/fontres.h"
 #include "reader/doc.h"
+#include "reader/objaccess.h"
 #include "support/fixture.h"
+#include "writer/carried.h"
 #include "writer/carry.h"
 #include "writer/objmap.h"
-#include "writer/pages.h"
+#include "writer/renumber.h"
 
 namespace {
 
@@ -41,7 +44,9 @@ std::string resources_of_first_page(const std::string &pdf) {
     ResCache cache{nullptr, 0, 0};
     for (int pass = 0; pass < 2; pass++) {
         EXPECT_EQ(page_resources_cached(&l.doc, e, &cache, &rc), found);
-        if (found) EXPECT_EQ(rc.p, r.p);
+        if (found) {
+            EXPECT_EQ(rc.p, r.p);
+        }
     }
     res_cache_free(&cache);
     return found ? text_of(r) : "<none>";
@@ -129,13 +134,18 @@ TEST(RemapRefsText, RenumbersEveryRecognisedReference) {
         {"5 2 R", 0, "40 0 R"},
         {"[5 0 R 5 0 R]", 0, "[40 0 R 40 0 R]"},
         {"5 0 Rx", 0, "5 0 Rx"},
-        {"(page 5 0 R)", 0, "(page 40 0 R)"},
+        // Strings and comments hold text, not references.
+        {"(page 5 0 R) /A 5 0 R", 0, "(page 5 0 R) /A 40 0 R"},
+        {"(a\\) 5 0 R) 5 0 R", 0, "(a\\) 5 0 R) 40 0 R"},
+        {"% 5 0 R\n5 0 R", 0, "% 5 0 R\n40 0 R"},
+        {"/F5 0 R <5 0 R>", 0, "/F5 0 R <5 0 R>"},
         {"55 0 R", 0, "55 0 R"},
         // Without an entry the reference reads as null through the free number.
         {"55 0 R /X 123456789012 0 R", 99, "99 0 R /X 99 0 R"},
         // Any PDF white space separates the parts, as when collecting.
         {"/A 5\n0\r\nR", 0, "/A 40 0 R"},
-        {"/A 5 R /B 5 0 RG 12", 0, "/A 40 0 R /B 5 0 RG 12"},
+        // A reference is three tokens: integer, integer, R.
+        {"/A 5 R /B 5 0 RG 12 -5 0 R", 0, "/A 5 R /B 5 0 RG 12 -5 0 R"},
         {"", 0, ""},
     };
     for (const Case &c : cases) {
@@ -147,7 +157,7 @@ TEST(RemapRefsText, RenumbersEveryRecognisedReference) {
     }
     // A reference longer after renumbering is kept whole.
     std::string many;
-    for (int i = 0; i < 2000; i++) many += "5 R ";
+    for (int i = 0; i < 2000; i++) many += "5 0 R ";
     char *got = remap_refs_text((const unsigned char *)many.data(), (int64_t)many.size(), &m, 0);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(strlen(got), 2000u * 7);
@@ -190,6 +200,7 @@ TEST(CollectReferences, FirstAppearanceOrderWithoutDuplicates) {
               V({5, 6}));
     EXPECT_EQ(collect({"<< /A 12 10 R >>"}), V({12}));
     EXPECT_EQ(collect({"<< /MediaBox [0 0 612 792] /C 3 0 RG >>"}), V({}));
+    EXPECT_EQ(collect({"<< /T (see 6 0 R here) % 8 0 R\n /B 7 0 R >>"}), V({7}));
     EXPECT_EQ(collect({"<< /A 5 0 R /B 6 0 R >>", "<< /A 6 0 R /B 7 0 R >>"}), V({5, 6, 7}));
     // Numbers beyond the index are collected once each, like any other.
     EXPECT_EQ(collect({"<< /A 5000 0 R /B 5000 0 R /C 9 0 R >>"}), V({5000, 9}));

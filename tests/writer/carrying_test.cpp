@@ -12,46 +12,27 @@
 
 namespace {
 
-struct Converted {
-    int rc = 0;
-    std::string err, path;
-    wu::OutFile f;
-};
+using wu::convert_keep;
+using wu::Converted;
 
-Converted convert_keep(const std::string &name, const std::string &pdf) {
-    Converted c;
-    std::string in = fx::write_temp(name + ".pdf", pdf);
-    c.path = fx::temp_dir() + "/" + name + "-out.pdf";
-    c.rc = pdfa_convert_2b(in.c_str(), c.path.c_str());
-    c.err = pdfa_last_error();
-    if (c.rc) {
-        c.f = wu::parse_out(fx::read_file(c.path));
-        EXPECT_EQ(c.f.error, "");
-        EXPECT_EQ(wu::check_refs(c.f), "");
-    }
-    return c;
-}
-
-// qpdf and pdftoppm, when installed, accept the file and render every page.
+// qpdf and pdftoppm accept the file and render every page; the test is
+// skipped when they are missing (the caller checks that afterwards).
 void check_with_tools(const Converted &c, int pages) {
-    if (fx::have_tool("qpdf")) {
-        std::string out;
-        int st = fx::run("qpdf --check '" + c.path + "' 2>&1", &out);
-        EXPECT_EQ(st, 0) << out;
-        EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
-        fx::run("qpdf --show-npages '" + c.path + "'", &out);
-        EXPECT_EQ(out, std::to_string(pages) + "\n");
-    }
-    if (fx::have_tool("pdftoppm")) {
-        std::string out;
-        int st = fx::run("pdftoppm -r 10 '" + c.path + "' '" + c.path + "-png' 2>&1", &out);
-        EXPECT_EQ(st, 0) << out;
-        EXPECT_EQ(out, "") << out;
-        for (int p = 1; p <= pages; p++) {
-            std::string ppm = c.path + "-png-" + std::to_string(p) + ".ppm";
-            EXPECT_TRUE(fx::file_exists(ppm)) << ppm;
-            unlink(ppm.c_str());
-        }
+    if (!fx::have_tool("qpdf") || !fx::have_tool("pdftoppm"))
+        GTEST_SKIP() << "qpdf or pdftoppm not installed";
+    std::string out;
+    int st = fx::run("qpdf --check '" + c.path + "' 2>&1", &out);
+    EXPECT_EQ(st, 0) << out;
+    EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
+    fx::run("qpdf --show-npages '" + c.path + "'", &out);
+    EXPECT_EQ(out, std::to_string(pages) + "\n");
+    st = fx::run("pdftoppm -r 10 '" + c.path + "' '" + c.path + "-png' 2>&1", &out);
+    EXPECT_EQ(st, 0) << out;
+    EXPECT_EQ(out, "") << out;
+    for (int p = 1; p <= pages; p++) {
+        std::string ppm = c.path + "-png-" + std::to_string(p) + ".ppm";
+        EXPECT_TRUE(fx::file_exists(ppm)) << ppm;
+        unlink(ppm.c_str());
     }
 }
 
@@ -170,12 +151,12 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
         EXPECT_FALSE(has(wu::dict(f, k), "/Type /Pages")) << k;
     }
     check_with_tools(c, 2);
-    if (fx::have_tool("pdftotext")) {
-        std::string text;
-        fx::run("pdftotext '" + c.path + "' - 2>/dev/null", &text);
-        EXPECT_TRUE(has(text, "Hi")) << text;
-        EXPECT_TRUE(has(text, "form")) << text;
-    }
+    if (IsSkipped()) return;
+    if (!fx::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    std::string text;
+    fx::run("pdftotext '" + c.path + "' - 2>/dev/null", &text);
+    EXPECT_TRUE(has(text, "Hi")) << text;
+    EXPECT_TRUE(has(text, "form")) << text;
 }
 
 TEST(CompleteCarrying, FontsOfAnIndirectFontDictionaryAreRedirected) {
@@ -309,16 +290,15 @@ TEST(CompleteCarrying, Type0FontKeepsItsText) {
     EXPECT_TRUE(has(wu::data(c.f, 4), "<003D00480045005500440000> Tj"));
     EXPECT_TRUE(has(wu::dict(c.f, 17), "/Subtype /Type0"));
     check_with_tools(c, 1);
-    if (fx::have_tool("pdftotext")) {
-        std::string text;
-        fx::run("pdftotext '" + c.path + "' - 2>/dev/null", &text);
-        EXPECT_TRUE(has(text, "Zebra")) << text;
-    }
-    if (fx::have_tool("pdffonts")) {
-        std::string fonts;
-        fx::run("pdffonts '" + c.path + "' 2>/dev/null", &fonts);
-        EXPECT_TRUE(has(fonts, "AAAAAA+LiberationSans")) << fonts;
-    }
+    if (IsSkipped()) return;
+    if (!fx::have_tool("pdftotext") || !fx::have_tool("pdffonts"))
+        GTEST_SKIP() << "pdftotext or pdffonts not installed";
+    std::string text;
+    fx::run("pdftotext '" + c.path + "' - 2>/dev/null", &text);
+    EXPECT_TRUE(has(text, "Zebra")) << text;
+    std::string fonts;
+    fx::run("pdffonts '" + c.path + "' 2>/dev/null", &fonts);
+    EXPECT_TRUE(has(fonts, "AAAAAA+LiberationSans")) << fonts;
 }
 
 }  // namespace

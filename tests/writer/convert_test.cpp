@@ -64,7 +64,9 @@ TEST(ConvertLayout, OnePageWithoutResources) {
     // Objects appear in number order; every one of 1..16 is in use.
     for (int64_t k = 1; k < 17; k++) {
         ASSERT_GE(r.f.offsets[k], 0) << k;
-        if (k > 1) EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
+        if (k > 1) {
+            EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
+        }
     }
     EXPECT_EQ(wu::dict(r.f, 4),
               "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Length 15 /Resources << /Font "
@@ -171,12 +173,16 @@ TEST(PageGeometry, RotationsBoxesAndTranslation) {
          "[0 0 792 612]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 612 792] /Rotate 0", " /Rotate 90", "[0 0 612 792]", "", "[0 0 612 792]",
          "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
+        // A box away from the origin: the new page is its extent, and the
+        // translation puts its visible corner on the origin.
         {"/MediaBox [0 0 612 792] /CropBox [10 20 300 400]", "", "[10 20 300 400]", "",
-         "[0 0 300 400]", "q 1 0 0 1 -10 -20 cm /P0 Do Q\n"},
+         "[0 0 290 380]", "q 1 0 0 1 -10 -20 cm /P0 Do Q\n"},
         {"/CropBox [10 20 300 400] /Rotate 180", "", "[10 20 300 400]",
-         " /Matrix [-1 0 0 -1 300 400]", "[0 0 300 400]", "q 1 0 0 1 10 20 cm /P0 Do Q\n"},
+         " /Matrix [-1 0 0 -1 300 400]", "[0 0 290 380]", "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
         {"/CropBox [10 20 300 400] /Rotate 90", "", "[10 20 300 400]", " /Matrix [0 -1 1 0 0 300]",
-         "[0 0 400 300]", "q 1 0 0 1 -20 10 cm /P0 Do Q\n"},
+         "[0 0 380 290]", "q 1 0 0 1 -20 0 cm /P0 Do Q\n"},
+        {"/CropBox [10 20 300 400] /Rotate 270", "", "[10 20 300 400]", " /Matrix [0 1 -1 0 400 0]",
+         "[0 0 380 290]", "q 1 0 0 1 0 -10 cm /P0 Do Q\n"},
         {"/MediaBox [0 0 595.3 842]", "", "[0 0 595.3000 842]", "", "[0 0 595.3000 842]",
          "q 1 0 0 1 0 0 cm /P0 Do Q\n"},
     };
@@ -357,6 +363,13 @@ TEST(SafeOutput, PermissionsSymlinksAndConvertingOntoItself) {
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     std::string expected = fx::read_file(out);
+    // Replacing a file keeps its permission bits: a private file stays private.
+    for (mode_t m : {0600u, 0604u}) {
+        ASSERT_EQ(chmod(out.c_str(), m), 0);
+        ASSERT_EQ(pdfa_convert_2b(in.c_str(), out.c_str()), 1);
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, m);
+    }
 
     // A symbolic link (relative, and dangling before the first write) is
     // written through: the link stays, its target gets the file.
@@ -376,6 +389,17 @@ TEST(SafeOutput, PermissionsSymlinksAndConvertingOntoItself) {
     EXPECT_EQ(fx::read_file(self), expected);
     EXPECT_EQ(dir_entries(dir),
               std::vector<std::string>({"link.pdf", "new.pdf", "self.pdf", "target.pdf"}));
+
+    // The longest names a directory allows are written: the temporary file
+    // has a short name of its own.
+    std::string dir3 = fx::temp_dir() + "/safe3";
+    mkdir(dir3.c_str(), 0777);
+    for (size_t n : {250u, 255u}) {
+        std::string name = std::string(n - 4, 'n') + ".pdf";
+        ASSERT_EQ(pdfa_convert_2b(in.c_str(), (dir3 + "/" + name).c_str()), 1) << pdfa_last_error();
+        EXPECT_EQ(fx::read_file(dir3 + "/" + name), expected);
+    }
+    EXPECT_EQ(dir_entries(dir3).size(), 2u);
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ TEST_F(FontObjects, FontProgramIsEmbeddedWholeAndObjectsFollowEachOther) {
         std::string head = std::to_string(n) + " 0 obj\n";
         EXPECT_EQ(object(n).compare(0, head.size(), head), 0) << "object " << n;
         EXPECT_EQ(object(n).substr(object(n).size() - 7), "endobj\n") << "object " << n;
-        if (n > F) EXPECT_GT(o.offsets[n], o.offsets[n - 1]);
+        if (n > F) {
+            EXPECT_GT(o.offsets[n], o.offsets[n - 1]);
+        }
     }
     EXPECT_EQ(o.offsets[F + 5], -1);
 

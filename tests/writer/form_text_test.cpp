@@ -110,11 +110,10 @@ TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
                              "<0055> <0072>", "<002C> <0049>", "<0051> <006E>", "<002B> <0048>"})
         EXPECT_TRUE(has(tu, pair)) << pair << " in " << tu;
 
-    if (fx::have_tool("qpdf")) {
-        std::string out;
-        EXPECT_EQ(fx::run("qpdf --check '" + path + "' 2>&1", &out), 0) << out;
-    }
-    if (!fx::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    if (!fx::have_tool("qpdf") || !fx::have_tool("pdftotext"))
+        GTEST_SKIP() << "qpdf or pdftotext not installed";
+    std::string out;
+    EXPECT_EQ(fx::run("qpdf --check '" + path + "' 2>&1", &out), 0) << out;
     std::string text;
     fx::run("pdftotext '" + path + "' - 2>/dev/null", &text);
     EXPECT_TRUE(has(text, "Hi")) << text;

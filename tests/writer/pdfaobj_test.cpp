@@ -196,21 +196,19 @@ std::string small_file(int part) {
 }
 
 TEST(PdfaObjects, SmallFileIsAcceptedByPdfTools) {
+    if (!fx::have_tool("qpdf") || !fx::have_tool("pdftotext"))
+        GTEST_SKIP() << "qpdf or pdftotext not installed";
     for (int part : {1, 2}) {
         SCOPED_TRACE("part " + std::to_string(part));
         std::string path =
             fx::write_temp("objects" + std::to_string(part) + ".pdf", small_file(part));
         std::string out;
-        if (fx::have_tool("qpdf")) {
-            EXPECT_EQ(fx::run("qpdf --check " + path + " 2>&1", &out), 0) << out;
-        }
-        if (fx::have_tool("pdftotext")) {
-            // Poppler reads the text through the ToUnicode map, and says
-            // nothing about the font or the profile.
-            EXPECT_EQ(fx::run("pdftotext " + path + " - 2>" + path + ".err", &out), 0);
-            EXPECT_EQ(out.substr(0, 4), "abcd") << out;
-            EXPECT_EQ(fx::read_file(path + ".err"), "");
-        }
+        EXPECT_EQ(fx::run("qpdf --check " + path + " 2>&1", &out), 0) << out;
+        // Poppler reads the text through the ToUnicode map, and says
+        // nothing about the font or the profile.
+        EXPECT_EQ(fx::run("pdftotext " + path + " - 2>" + path + ".err", &out), 0);
+        EXPECT_EQ(out.substr(0, 4), "abcd") << out;
+        EXPECT_EQ(fx::read_file(path + ".err"), "");
     }
 }
 

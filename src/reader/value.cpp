@@ -1,0 +1,127 @@
+// PDF values over the lexer.
+//
+// Dictionaries and arrays nest; each opener is closed by its own kind of
+// closer. Damaged input is read liberally: a closer of the wrong kind is
+// passed over, and a value that the range ends inside runs to the end and
+// says so.
+#include "reader/value.h"
+
+namespace {
+
+const char kErrOpen[] = "dictionary or array not closed";
+
+}  // namespace
+
+// The first byte after white space from p, or -1 at the end (comments are
+// not skipped: they make the quick test fail, and the full one decides).
+static int next_byte(const Lexer *lx, int64_t p) {
+    while (p < lx->end && is_pdf_ws(lx->buf[p])) p++;
+    return p < lx->end ? lx->buf[p] : -1;
+}
+
+int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
+    const unsigned char *b = lx->buf;
+    if (t->type != kTokInt || !is_digit_c(b[t->start])) return 0;
+    // Most integers are followed by no second integer: a look at the next
+    // byte settles those without lexing ahead.
+    int c = next_byte(lx, lx->pos);
+    if (c != '%' && (c < '0' || c > '9')) return 0;
+    Lexer ahead = *lx;
+    Token g, r;
+    if (lex_next(&ahead, &g) != kTokInt || !is_digit_c(b[g.start])) return 0;
+    if (lex_next(&ahead, &r) != kTokKeyword || !tok_is_kw(b, &r, "R")) return 0;
+    *lx = ahead;
+    *num = tok_int(b, t);
+    *end = r.end;
+    return 1;
+}
+
+int ref_next(Lexer *lx, int64_t *num, int64_t *start, int64_t *end) {
+    Token t;
+    int32_t type;
+    while ((type = lex_next(lx, &t)) != kTokEnd) {
+        if (type == kTokInt && ref_follows(lx, &t, num, end)) {
+            *start = t.start;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t value_next(Lexer *lx, Value *v) {
+    Token t;
+    int32_t type = lex_next(lx, &t);
+    v->start = t.start;
+    v->end = t.end;
+    v->num = 0;
+    v->err = t.err;
+    v->type = type;
+    if (type == kTokInt) {
+        int64_t num, end;
+        if (ref_follows(lx, &t, &num, &end)) {
+            v->type = kValRef;
+            v->num = num;
+            v->end = end;
+        }
+        return v->type;
+    }
+    if (type != kTokDictOpen && type != kTokArrayOpen) return type;
+    if (lex_skip_nested(lx, type)) {
+        v->end = lx->pos;
+    } else {
+        v->end = lx->end;
+        v->err = kErrOpen;
+    }
+    return type;
+}
+
+int dict_begin(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to) {
+    lex_init(lx, buf, from, to, kLexObjects);
+    Token t;
+    return lex_next(lx, &t) == kTokDictOpen;
+}
+
+int dict_entry(Lexer *lx, Token *key, Value *val) {
+    for (;;) {
+        Lexer before = *lx;
+        int32_t k = lex_next(lx, key);
+        if (k == kTokEnd || k == kTokDictClose) return 0;
+        if (k == kTokArrayClose) continue;  // a stray closer of the other kind
+        if (k != kTokName) {
+            // Not a key: step over the whole value it starts.
+            *lx = before;
+            value_next(lx, val);
+            continue;
+        }
+        if (value_next(lx, val) == kTokEnd) return 0;
+        if (val->type == kTokDictClose) return 0;  // a key without a value ends the dictionary
+        return 1;
+    }
+}
+
+int dict_get(const unsigned char *buf, int64_t from, int64_t to, const char *key, Value *val) {
+    Lexer lx;
+    if (!dict_begin(&lx, buf, from, to)) return 0;
+    Token k;
+    while (dict_entry(&lx, &k, val))
+        if (tok_is_name(buf, &k, key)) return 1;
+    return 0;
+}
+
+uint32_t dict_get_keys(const unsigned char *buf, int64_t from, int64_t to, const char *const *keys,
+                       int nkeys, Value *vals) {
+    Lexer lx;
+    if (nkeys > 32) nkeys = 32;
+    if (nkeys <= 0 || !dict_begin(&lx, buf, from, to)) return 0;
+    uint32_t found = 0, all = nkeys == 32 ? 0xFFFFFFFFu : (1u << nkeys) - 1;
+    Token k;
+    Value v;
+    while (found != all && dict_entry(&lx, &k, &v))
+        for (int i = 0; i < nkeys; i++)
+            if (!(found >> i & 1) && tok_is_name(buf, &k, keys[i])) {
+                vals[i] = v;
+                found |= 1u << i;
+                break;
+            }
+    return found;
+}

@@ -1,0 +1,287 @@
+// Collection and numbering of the carried objects.
+//
+// The output is written from scratch, but its pages need the fonts, images,
+// graphics states and forms of the input. Every object named by a page's
+// resources is carried, and so is everything those objects name in turn (a
+// font's descriptor and program, an image's soft mask, a form's own
+// resources), because a reference that kept its input number would name
+// whatever object the output numbering happens to give that number.
+//
+// Numbering (C = first number after the fixed objects):
+//  - the q-th distinct object named by the resources texts is C + q;
+//  - objects found inside carried texts follow, C + g, C + g + 1, ... in the
+//    order they are discovered (carried objects in output order, each one's
+//    references in text order);
+//  - a simple font named by the resources is redirected to the embedded font F;
+//  - an input page becomes its new page dictionary (3i + 3);
+//  - the catalog, a page-tree node or an object that does not exist reads as
+//    null: it maps to a number that stays a free entry of the table.
+// The page tree is never carried: a form or annotation that names a page
+// would otherwise drag the whole document in with it.
+//
+// References are the lexer's token sequence "N G R": text that looks like
+// one inside a string or a comment names nothing and carries nothing.
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/mem.h"
+#include "reader/value.h"
+#include "writer/carry.h"
+#include "reader/wellformed.h"
+#include "writer/carried.h"
+
+// ---------------------------------------------------------------------------
+// Collection
+
+int carry_init(CarryPlan *p, const Doc *doc) {
+    memset(p, 0, sizeof *p);
+    p->doc = doc;
+    p->seen = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
+    if (!p->seen) return -1;
+    return 0;
+}
+
+static void push_collected(CarryPlan *p, int64_t n) {
+    if (!grow_for_one(p->collected, p->ncollected, p->cap_collected, (int64_t)512)) {
+        p->oom = 1;
+        return;
+    }
+    p->collected[p->ncollected++] = n;
+}
+
+// 1 when n was not yet in the set of collected numbers above max_num.
+static int big_insert(CarryPlan *p, int64_t n) {
+    if (p->nbig * 2 >= p->cap_big) {
+        int64_t ncap = p->cap_big ? p->cap_big * 2 : 64;
+        int64_t *t = (int64_t *)malloc((size_t)ncap * sizeof(int64_t));
+        if (!t) {
+            p->oom = 1;
+            return 0;
+        }
+        for (int64_t i = 0; i < ncap; i++) t[i] = -1;
+        for (int64_t i = 0; i < p->cap_big; i++) {
+            int64_t v = p->big[i];
+            if (v < 0) continue;
+            uint64_t h = (uint64_t)v * 0x9E3779B97F4A7C15ull;
+            int64_t s = (int64_t)(h % (uint64_t)ncap);
+            while (t[s] >= 0) s = (s + 1) % ncap;
+            t[s] = v;
+        }
+        free(p->big);
+        p->big = t;
+        p->cap_big = ncap;
+    }
+    uint64_t h = (uint64_t)n * 0x9E3779B97F4A7C15ull;
+    int64_t s = (int64_t)(h % (uint64_t)p->cap_big);
+    while (p->big[s] >= 0) {
+        if (p->big[s] == n) return 0;
+        s = (s + 1) % p->cap_big;
+    }
+    p->big[s] = n;
+    p->nbig++;
+    return 1;
+}
+
+static void collect_num(CarryPlan *p, int64_t n) {
+    if (n <= p->doc->max_num) {
+        if (p->seen[n]) return;
+        p->seen[n] = 1;
+    } else if (!big_insert(p, n)) {
+        return;
+    }
+    push_collected(p, n);
+}
+
+void carry_collect_num(CarryPlan *p, int64_t n) {
+    if (n >= 0) collect_num(p, n);
+}
+
+void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
+    Lexer lx;
+    lex_init(&lx, text, 0, len, kLexObjects);
+    int64_t n, start, end;
+    while (ref_next(&lx, &n, &start, &end)) collect_num(p, n);
+}
+
+// ---------------------------------------------------------------------------
+// Numbering
+
+enum { kNull, kPage, kCarry, kFont };
+
+struct PlanWork {
+    int32_t *page_of;  // object number -> first page index, -1
+    int64_t *nulls;    // numbers <= max_num that read as null
+    int64_t nnulls, cap_nulls;
+    int need_null;
+};
+
+static int classify(const CarryPlan *p, const PlanWork *w, int64_t n, int64_t *page) {
+    const Doc *doc = p->doc;
+    if (n <= 0 || n > doc->max_num) return kNull;
+    const ObjEntry *e = doc_find(doc, n);
+    if (!e) return kNull;
+    if (w->page_of[n] >= 0) {
+        *page = w->page_of[n];
+        return kPage;
+    }
+    if (n == doc->catalog) return kNull;
+    // A page-tree node, or a page object that the page tree does not list.
+    if (obj_type(doc->data, doc->len, e) != 0) return kNull;
+    return kCarry;
+}
+
+static void push_carried(CarryPlan *p, int64_t old_num, int64_t new_num) {
+    if (p->ncarried == p->cap_carried) {
+        int64_t ncap = p->cap_carried ? p->cap_carried * 2 : 512;
+        int64_t *a = (int64_t *)realloc(p->carried_old, (size_t)ncap * sizeof(int64_t));
+        if (!a) {
+            p->oom = 1;
+            return;
+        }
+        p->carried_old = a;
+        int64_t *b = (int64_t *)realloc(p->carried_new, (size_t)ncap * sizeof(int64_t));
+        if (!b) {
+            p->oom = 1;
+            return;
+        }
+        p->carried_new = b;
+        signed char *c = (signed char *)realloc(p->carried_check, (size_t)ncap);
+        if (!c) {
+            p->oom = 1;
+            return;
+        }
+        p->carried_check = c;
+        p->cap_carried = ncap;
+    }
+    p->carried_old[p->ncarried] = old_num;
+    p->carried_new[p->ncarried] = new_num;
+    p->carried_check[p->ncarried] = kTextSound;
+    p->ncarried++;
+}
+
+static void note_null(CarryPlan *p, PlanWork *w, int64_t n) {
+    w->need_null = 1;
+    if (n < 0 || n > p->doc->max_num) return;
+    if (!grow_for_one(w->nulls, w->nnulls, w->cap_nulls, (int64_t)64)) {
+        p->oom = 1;
+        return;
+    }
+    w->nulls[w->nnulls++] = n;
+}
+
+// Maps n (seen for the first time) and queues it when it is carried.
+static void map_number(CarryPlan *p, PlanWork *w, int64_t n, int64_t carried_num) {
+    int64_t page = 0;
+    int k = classify(p, w, n, &page);
+    if (k == kNull) {
+        note_null(p, w, n);
+    } else if (k == kPage) {
+        objmap_push(&p->map, n, 3 * page + 3);
+    } else {
+        objmap_push(&p->map, n, carried_num);
+        push_carried(p, n, carried_num);
+    }
+}
+
+int carry_plan(CarryPlan *p, int64_t F, int64_t C) {
+    const Doc *doc = p->doc;
+    if (p->oom) return -1;
+    PlanWork w;
+    memset(&w, 0, sizeof w);
+    w.page_of = (int32_t *)malloc(((size_t)doc->max_num + 1) * sizeof(int32_t));
+    if (!w.page_of) return -1;
+    FreeOnExit<int32_t> free_pages(w.page_of);
+    FreeOnExit<int64_t> free_nulls(w.nulls);
+    for (int64_t n = 0; n <= doc->max_num; n++) w.page_of[n] = -1;
+    for (int32_t i = 0; i < doc->pages.count; i++) {
+        int64_t n = doc->pages.items[i].num;
+        if (n >= 0 && n <= doc->max_num && w.page_of[n] < 0) w.page_of[n] = i;
+    }
+    objmap_init(&p->map, doc->max_num);
+
+    // The objects the resources name directly. seen[] already marks them.
+    int64_t first_free = 0;  // lowest C + q that is not written
+    for (int64_t q = 0; q < p->ncollected; q++) {
+        int64_t n = p->collected[q];
+        int64_t page = 0;
+        int k = classify(p, &w, n, &page);
+        if (k == kCarry) {
+            FontInfo fi;
+            const ObjEntry *e = doc_find(doc, n);
+            if (analyse_font(doc->data, doc->len, e, &fi)) {
+                if (grow_for_one(p->infos, p->ninfos, p->cap_infos, (int32_t)32))
+                    p->infos[p->ninfos++] = fi;
+                // Only simple fonts are re-encoded for the embedded font;
+                // Type 0 and Type 3 fonts keep their own programs and codes.
+                if (fi.kind == kFontSimple) k = kFont;
+            }
+        }
+        if (k == kNull) {
+            note_null(p, &w, n);
+        } else if (k == kPage) {
+            objmap_push(&p->map, n, 3 * page + 3);
+        } else if (k == kFont) {
+            objmap_push(&p->map, n, F);
+        } else {
+            objmap_push(&p->map, n, C + q);
+            push_carried(p, n, C + q);
+        }
+        if (k != kCarry && first_free == 0) first_free = C + q;
+    }
+
+    // Everything the carried texts reference, breadth first.
+    int64_t next = C + p->ncollected;
+    for (int64_t i = 0; i < p->ncarried && !p->oom; i++) {
+        const ObjEntry *e = doc_find(doc, p->carried_old[i]);
+        CarriedText ct;
+        if (carried_text(doc, e, &ct, kCheckText) < 0) {
+            p->oom = 1;
+            break;
+        }
+        // Writing reads the text again; what the check found is kept.
+        p->carried_check[i] = (signed char)ct.check;
+        Lexer lx;
+        lex_init(&lx, ct.t, 0, ct.t ? ct.len : 0, kLexObjects);
+        int64_t n, start, end;
+        while (ref_next(&lx, &n, &start, &end)) {
+            if (n > doc->max_num) {
+                w.need_null = 1;
+                continue;
+            }
+            if (p->seen[n]) continue;
+            p->seen[n] = 1;
+            int64_t before = p->ncarried;
+            map_number(p, &w, n, next);
+            if (p->ncarried > before) next++;
+        }
+        free(ct.owned);
+    }
+    if (p->oom) return -1;
+
+    p->size = next;
+    if (w.need_null) {
+        if (first_free == 0) first_free = p->size++;
+        p->null_num = first_free;
+        for (int64_t i = 0; i < w.nnulls; i++) objmap_push(&p->map, w.nulls[i], p->null_num);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+void carry_free(CarryPlan *p) {
+    for (int64_t i = 0; i < p->nforms; i++) {
+        free(p->forms[i].dict);
+        free(p->forms[i].data);
+    }
+    free(p->forms);
+    objmap_free(&p->map);
+    free(p->infos);
+    free(p->collected);
+    free(p->carried_old);
+    free(p->carried_new);
+    free(p->carried_check);
+    free(p->seen);
+    free(p->big);
+    memset(p, 0, sizeof *p);
+}

@@ -1,0 +1,67 @@
+// libFuzzer harness for the lexer and the value walks on it, over arbitrary
+// bytes in both modes: every token lies inside the range, after the one
+// before it, and makes progress; values, dictionary entries, references
+// and the completeness check stay inside the range too, and a text that the
+// check says can be completed is complete with what it gives.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "reader/lexer.h"
+#include "reader/value.h"
+#include "reader/wellformed.h"
+
+static void check_tokens(const unsigned char *c, int64_t n, int32_t mode) {
+    Lexer lx;
+    lex_init(&lx, c, 0, n, mode);
+    Token t;
+    int64_t last = 0;
+    while (lex_next_any(&lx, &t) != kTokEnd) {
+        if (t.start < last || t.end <= t.start || t.end > n) abort();
+        if (t.body_start < t.start || t.body_end < t.body_start || t.body_end > t.end) abort();
+        if (t.type == kTokString || t.type == kTokHexString) {
+            unsigned char out[16];
+            if (tok_string_bytes(c, &t, out, sizeof out) < 0) abort();
+        }
+        last = t.end;
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // A private copy, so that a read past the end is seen by the sanitizer.
+    unsigned char *c = (unsigned char *)malloc(size ? size : 1);
+    if (size) memcpy(c, data, size);
+    int64_t n = (int64_t)size;
+    check_tokens(c, n, kLexObjects);
+    check_tokens(c, n, kLexContent);
+
+    Lexer lx;
+    lex_init(&lx, c, 0, n, kLexObjects);
+    Value v;
+    int64_t last = 0;
+    while (value_next(&lx, &v) != kTokEnd) {
+        if (v.start < last || v.end <= v.start || v.end > n) abort();
+        last = v.end;
+    }
+    lex_init(&lx, c, 0, n, kLexObjects);
+    int64_t num, start, end;
+    while (ref_next(&lx, &num, &start, &end))
+        if (start < 0 || end > n || num < 0) abort();
+    Value got;
+    dict_get(c, 0, n, "Type", &got);
+    char close[32];
+    int r = text_check(c, 0, n, close, sizeof close);
+    if (r == kTextClosable) {
+        // What closes a text makes it one complete value.
+        size_t k = strlen(close);
+        if (k == 0) abort();
+        unsigned char *done = (unsigned char *)malloc(size + k);
+        if (size) memcpy(done, c, size);
+        memcpy(done + size, close, k);
+        char again[32];
+        if (text_check(done, 0, n + (int64_t)k, again, sizeof again) != kTextSound) abort();
+        free(done);
+    }
+    free(c);
+    return 0;
+}

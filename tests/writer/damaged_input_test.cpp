@@ -1,0 +1,197 @@
+// Inputs whose syntax the converter once read wrongly, and damaged inputs:
+// every conversion either fails with its message or gives a file that the
+// library and qpdf read back without a warning, and that keeps what the
+// input holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pdfa.h"
+#include "support/fixture.h"
+#include "support/writer_util.h"
+
+namespace {
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+using wu::Converted;
+
+Converted convert(const std::string &name, const std::string &pdf) {
+    return wu::convert_keep(name, pdf);
+}
+
+// The library loads its own output with the input's page count, and qpdf
+// finds neither an error nor a warning in it.
+void reads_back(const Converted &c, int pages, const std::string &what) {
+    std::string rep = pdfa_report(c.path.c_str());
+    EXPECT_TRUE(has(rep, "\"loaded\": true")) << what << "\n" << rep;
+    EXPECT_TRUE(has(rep, "\"page_count\": " + std::to_string(pages) + ",")) << what << "\n" << rep;
+    EXPECT_EQ(pdfa_check(c.path.c_str()), 2) << what;
+    if (!fx::have_tool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    std::string out;
+    int st = fx::run("qpdf --check '" + c.path + "' 2>&1", &out);
+    EXPECT_EQ(st, 0) << what << "\n" << out;
+    EXPECT_FALSE(has(out, "WARNING")) << what << "\n" << out;
+}
+
+// One page showing `content` (object 4) with resources `res`, and the
+// extra objects.
+std::string page_doc(const std::string &content, const std::string &res,
+                     const std::string &extra_objects = "") {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " + res +
+              " >>");
+    b.stream(4, content);
+    b.raw(extra_objects);
+    return b.finish();
+}
+
+std::string obj(int n, const std::string &body) {
+    return std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+}
+
+// A dictionary that ends in a hex string right before its ">>" still ends
+// there: the stream after it is found, in a content stream object and in a
+// stream written directly as /Contents.
+TEST(DamagedInput, HexStringBeforeTheClosingBrackets) {
+    {
+        fx::PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /X <41>>>");
+        b.raw("4 0 obj\n<< /Length 15 /X <41>>>\nstream\n0 0 m 20 20 l S\nendstream\nendobj\n");
+        Converted c = convert("hex-content", b.finish());
+        ASSERT_EQ(c.rc, 1) << c.err;
+        EXPECT_EQ(wu::data(c.f, 4), "0 0 m 20 20 l S");
+        reads_back(c, 1, "hex-content");
+    }
+    {
+        fx::PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.raw(
+            "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents << /Length "
+            "15 /X <41>>> stream\n0 0 m 20 20 l S\nendstream >>\nendobj\n");
+        Converted c = convert("hex-direct", b.finish());
+        ASSERT_EQ(c.rc, 1) << c.err;
+        EXPECT_EQ(wu::data(c.f, 4), "0 0 m 20 20 l S");
+    }
+}
+
+// Text that looks like a reference inside a string of a carried object is
+// text: it keeps its number, and the object it seems to name is not carried.
+TEST(DamagedInput, ReferenceLikeTextInStringsIsText) {
+    std::string extra = obj(5, "<< /Type /ExtGState /CA 1 /Note (see 6 0 R here) >>") +
+        obj(6, "<< /QvMarker6 true >>") + obj(7, "<< /QvMarker7 (a\\) 6 0 R) % 6 0 R\n>>");
+    Converted c = convert(
+        "ref-in-string",
+        page_doc("/G1 gs 0 0 m 9 9 l S", "<< /ExtGState << /G1 5 0 R /G2 7 0 R >> >>", extra));
+    ASSERT_EQ(c.rc, 1) << c.err;
+    EXPECT_TRUE(has(c.f.bytes, "/Note (see 6 0 R here)"));
+    EXPECT_TRUE(has(c.f.bytes, "(a\\) 6 0 R) % 6 0 R"));
+    EXPECT_FALSE(has(c.f.bytes, "QvMarker6"));
+    reads_back(c, 1, "ref-in-string");
+}
+
+// Carried texts that do not read as complete PDF: cut short, they are
+// completed; otherwise they are written as null. Resources that cannot be
+// read are not used. Every output reads back without a warning.
+TEST(DamagedInput, EveryOutputReadsBackWithoutWarnings) {
+    const std::string g = "<< /ExtGState << /G1 5 0 R >> >>";
+    struct Case {
+        const char *what;
+        std::string pdf;
+        const char *must_have;  // in the output, or null
+    } cases[] = {
+        {"resources with a stray >", page_doc("0 0 m 9 9 l S", "<<<>> >>"), nullptr},
+        {"resources with a bad hex string",
+         page_doc("0 0 m 9 9 l S", "<< /ExtGState << /G1 5 0 R >> /X <zz> >>",
+                  obj(5, "<< /CA 1 >>")),
+         nullptr},
+        {"unterminated hex string", page_doc("/G1 gs", g, obj(5, "<< /Type /ExtGState /N <zz")),
+         "17 0 obj\nnull\nendobj"},
+        {"unterminated string", page_doc("/G1 gs", g, obj(5, "<< /Type /ExtGState /N (ab(c")),
+         "/N (ab(c\n))>>\nendobj"},
+        {"unterminated array", page_doc("/G1 gs", g, obj(5, "<< /Type /ExtGState /D [[3] 0")),
+         "/D [[3] 0\n]>>\nendobj"},
+        {"key without value", page_doc("/G1 gs", g, obj(5, "<< /Type /ExtGState /CA")),
+         "/CA\n null>>\nendobj"},
+        {"junk after the value", page_doc("/G1 gs", g, obj(5, "<< /CA 1 >> garbage")),
+         "17 0 obj\nnull\nendobj"},
+        {"stray parenthesis", page_doc("/G1 gs", g, obj(5, "<< /CA 1 ) >>")),
+         "17 0 obj\nnull\nendobj"},
+        {"stream with a damaged dictionary",
+         page_doc(
+             "/Im1 Do", "<< /XObject << /Im1 5 0 R >> >>",
+             "5 0 obj\n<< /Length 3 /Subtype /Image /X <zz> >>\nstream\nabc\nendstream\nendobj\n"),
+         "17 0 obj\nnull\nendobj"},
+        {"empty object", page_doc("/G1 gs", g, "5 0 obj\nendobj\n"), "17 0 obj\nnull\nendobj"},
+        {"truncated file", fx::simple_doc(2).substr(0, fx::simple_doc(2).size() - 40), nullptr},
+    };
+    for (auto &c : cases) {
+        Converted r = convert(std::string("damaged-") + c.what, c.pdf);
+        ASSERT_EQ(r.rc, 1) << c.what << ": " << r.err;
+        if (c.must_have) {
+            EXPECT_TRUE(has(r.f.bytes, c.must_have)) << c.what << "\n" << r.f.bytes;
+        }
+        reads_back(r, c.pdf.find("Count 2") != std::string::npos ? 2 : 1, c.what);
+    }
+}
+
+// /Contents [4 0 R 5 0 R]: a Flate stream cut short keeps the bytes it
+// holds; a stream that gives nothing fails the page; an element naming an
+// object that does not exist reads as null and adds nothing.
+TEST(DamagedInput, ContentStreamsOfAnArray) {
+    std::string whole = fx::zlib_compress("10 10 m 90 90 l S 20 20 m 80 20 l S 30 30 m 70 30 l S");
+    std::string cut = whole.substr(0, whole.size() - 12);
+    struct Case {
+        const char *what;
+        std::string obj5;  // null object when empty
+        const char *contents;
+        bool ok;
+    } cases[] = {
+        {"cut short",
+         "<< /Length " + std::to_string(cut.size()) + " /Filter /FlateDecode >>\nstream\n" + cut +
+             "\nendstream",
+         "[4 0 R 5 0 R]", true},
+        {"not zlib at all", "<< /Length 9 /Filter /FlateDecode >>\nstream\nnot zlib!\nendstream",
+         "[4 0 R 5 0 R]", false},
+        {"missing element", "", "[4 0 R 9 0 R]", true},
+    };
+    for (auto &c : cases) {
+        fx::PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.obj(3,
+              std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents ") +
+                  c.contents + " >>");
+        b.stream(4, "0 0 m 5 5 l S");
+        if (!c.obj5.empty()) b.obj(5, c.obj5);
+        Converted r = convert(std::string("contents-") + c.what, b.finish());
+        if (!c.ok) {
+            EXPECT_EQ(r.rc, 0) << c.what;
+            EXPECT_EQ(r.err, "page 1: cannot read content stream") << c.what;
+            continue;
+        }
+        ASSERT_EQ(r.rc, 1) << c.what << ": " << r.err;
+        std::string data = wu::data(r.f, 4);
+        if (c.obj5.empty()) {
+            EXPECT_EQ(data, "0 0 m 5 5 l S");
+        } else {
+            // The first stream, a line feed, then a prefix of the second.
+            ASSERT_TRUE(has(data, "0 0 m 5 5 l S\n10 10 m 90 90 l S")) << c.what << ": " << data;
+            EXPECT_EQ(std::string("10 10 m 90 90 l S 20 20 m 80 20 l S 30 30 m 70 30 l S")
+                          .compare(0, data.size() - 14, data.substr(14)),
+                      0)
+                << data;
+        }
+    }
+}
+
+}  // namespace
