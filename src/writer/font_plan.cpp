@@ -313,12 +313,15 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
 
     if (any) {
         Buf scratch = {nullptr, 0, 0}, joined = {nullptr, 0, 0};
+        // This pass reads the content once more, and frees it before the
+        // pages are written: a budget of its own.
+        uint64_t decode_left = kDecodeLimit;
         for (int32_t i = 0; i < pages->count; i++) {
             if (!names_candidate(p, &pages->fonts[i], cand)) continue;
             const ObjEntry *e = doc_find(doc, doc->pages.items[i].num);
             const unsigned char *c;
             int64_t n;
-            if (e && page_content(doc, e, i + 1, &scratch, &joined, &c, &n) == 0)
+            if (e && page_content(doc, e, i + 1, &scratch, &joined, &c, &n, &decode_left) == 0)
                 content_note_shown(c, n, &pages->fonts[i], p->infos, p->ninfos);
         }
         for (int64_t i = 0; i < p->nnodes; i++) {
