@@ -3,6 +3,7 @@
 // glyphs, and the process-wide record of the glyphs the output uses.
 #include "font/fontinfo.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "base/mem.h"
@@ -118,12 +119,17 @@ static int legacy_char(const FontInfo *f, int code) {
     return f && f->encoding == kEncMacRoman ? macroman_to_unicode(code) : winansi_to_unicode(code);
 }
 
+// The glyph and character of each code of the two encodings, looked up once
+// per process (the embedded font never changes); gid 0: none.
+static MapGlyph s_legacy[2][256];
+static uint32_t s_legacy_text[2][256];
+static unsigned char s_legacy_known[2][256];
+
 void code_show(const FontInfo *f, int code, CodeShow *out) {
-    static MapGlyph one;
-    static uint32_t legacy_text;
     code &= 0xFF;
     out->has_w_in = 0;
     out->w_in = 0;
+    out->dx = 0;
     out->text = nullptr;
     out->ntext = 0;
     const FontMap *m = f ? f->map : nullptr;
@@ -139,29 +145,36 @@ void code_show(const FontInfo *f, int code, CodeShow *out) {
             out->glyphs = m->glyphs + c.first;
             out->n = c.n;
             out->w_out = c.w_out;
+            out->dx = c.dx;
             for (int k = 0; k < c.n; k++) record(out->glyphs[k]);
             return;
         }
     } else {
-        int u = legacy_char(f, code);
-        int g = u >= 0 ? embedded_gid((uint32_t)u) : -1;
-        if (g >= 0) {
-            one = {(uint16_t)g, (uint32_t)u};
-            out->glyphs = &one;
+        int mac = f && f->encoding == kEncMacRoman;
+        MapGlyph &g = s_legacy[mac][code];
+        if (!s_legacy_known[mac][code] || !g_ttf_ready) {
+            int u = legacy_char(f, code);
+            int gid = u >= 0 ? embedded_gid((uint32_t)u) : -1;
+            g = {(uint16_t)(gid > 0 ? gid : 0), gid > 0 ? (uint32_t)u : 0};
+            s_legacy_text[mac][code] = u >= 0x20 && !(u >= 0x7F && u < 0xA0) ? (uint32_t)u : 0;
+            s_legacy_known[mac][code] = g_ttf_ready ? 1 : 0;
+        }
+        if (g.gid > 0) {
+            out->glyphs = &g;
             out->n = 1;
-            out->w_out = embedded_width((uint32_t)g);
-            record(one);
+            out->w_out = embedded_width(g.gid);
+            record(g);
             return;
         }
-        if (u >= 0x20 && !(u >= 0x7F && u < 0xA0)) {
-            legacy_text = (uint32_t)u;
-            out->text = &legacy_text;
+        if (s_legacy_text[mac][code]) {
+            out->text = &s_legacy_text[mac][code];
             out->ntext = 1;
         }
     }
     out->glyphs = square();
     out->n = 1;
     out->w_out = embedded_width(out->glyphs->gid);
+    if (out->has_w_in) out->dx = (int32_t)lround(((double)out->w_out - out->w_in) * 100);
     record(*out->glyphs);
 }
 

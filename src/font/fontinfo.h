@@ -59,11 +59,14 @@ static inline int font_redirected(const FontInfo *f) {
 // advance in /W units, and the input font's advance for the code when it
 // states one.
 struct CodeShow {
-    const MapGlyph *glyphs;
+    const MapGlyph *glyphs;  // valid as long as the font's map (or the process)
     int32_t n;
     int32_t w_out;
     int32_t has_w_in;
     float w_in;
+    // w_out less w_in in hundredths of a glyph space unit, 0 when w_in is not
+    // stated: the TJ number the code needs, spacing aside.
+    int32_t dx;
     // The code's characters when the glyphs read back as other ones (the
     // white square, a decomposition that is no ligature); ntext 0 otherwise.
     const uint32_t *text;

@@ -14,6 +14,7 @@
 // the font defines has no /ToUnicode entry.
 #include "font/fontmap.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -204,6 +205,13 @@ static int read_builtin(const Doc *doc, const Descriptor *d, Buf *scratch, Work 
     return ttf_builtin_encoding(p, (uint64_t)n, w->builtin, w->builtin_gids) > 0;
 }
 
+// Whether /Differences names the code.
+static int differs_at(const EncodingInput *in, int c) {
+    for (uint32_t i = 0; i < in->ndiffs; i++)
+        if (in->diffs[i].code == c) return 1;
+    return 0;
+}
+
 static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
     MapGlyph *out = m->glyphs;
     int32_t used = 0;
@@ -239,6 +247,10 @@ static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
         cm->has_w_in = ci->width_src == WIDTH_WIDTHS || ci->width_src == WIDTH_STD14 ||
             (ci->width_src == WIDTH_MISSING && in->nwidths);
         cm->w_in = (float)ci->width;
+        if (cm->has_w_in && n > 0) cm->dx = (int32_t)lround(((double)cm->w_out - ci->width) * 100);
+        if (n == 1 && (w->chars[0] == 0x20 || w->chars[0] == 0xA0)) cm->flags |= kCodeSpace;
+        for (int k = 0; k < n; k++)
+            if (w->gid[k] == 32) cm->flags |= kCodeGlyph32;
     }
     m->nglyphs = used;
 }
@@ -285,14 +297,20 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
         const unsigned char *t = decoded_stream(tu, doc->data, doc->len, scratch, &len);
         if (t) with_tu = tounicode_apply(t, len, &w->tu) > 0;
     }
+    // A Type 1 or CFF program's encoding also tells which codes it holds
+    // glyphs for: a subset lists just the glyphs it keeps.
+    int from_program = 0;
     if (d.prog && in.base == ENC_NONE) {
-        int need = 0;
+        int need = d.prog_kind != kProgTrueType;
         for (int c = 0; c < 256 && !need; c++) {
             int in_widths = c >= in.first_char && c - in.first_char < (int)in.nwidths;
             need = w->tu.code[c].uni_src != SRC_TOUNICODE &&
                 (!in.nwidths || (in_widths && w->widths[c - in.first_char] != 0));
         }
-        if (need && read_builtin(doc, &d, scratch, w)) in.builtin = w->builtin;
+        if (need && read_builtin(doc, &d, scratch, w)) {
+            in.builtin = w->builtin;
+            from_program = d.prog_kind != kProgTrueType;
+        }
     }
     encoding_resolve(&in, &w->enc);
     if (with_tu)
@@ -315,6 +333,10 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     m->texts = (uint32_t *)(m->glyphs + cap);
     m->embedded = d.prog != nullptr;
     build_codes(&in, w, m);
+    if (from_program)
+        for (int c = 0; c < 256; c++)
+            if (!w->builtin[c].p && !differs_at(&in, c))
+                m->defined[c >> 3] &= (unsigned char)~(1u << (c & 7));
     return m;
 }
 

@@ -20,12 +20,18 @@ struct CodeMap {
     uint8_t has_w_in;  // the input font states an advance for the code
     float w_in;        // that advance, in 1/1000 of text space
     int32_t w_out;     // the advances of the n glyphs, in the embedded font's /W units
+    int32_t dx;        // w_out less w_in in hundredths (0 when w_in is not stated)
     // The code's characters, FontMap::texts[text .. text + ntext), when the
     // glyphs read back as other ones (a decomposition that is no ligature,
     // the white square); ntext 0 when they read back as the code's own.
     uint16_t text;
     uint8_t ntext;
+    uint8_t flags;  // kCodeSpace, kCodeGlyph32
 };
+
+// CodeMap::flags: the code shows one glyph that stands for a space; one of
+// its glyphs is the embedded font's glyph 32.
+enum { kCodeSpace = 1, kCodeGlyph32 = 2 };
 
 struct FontMap {
     CodeMap code[256];
@@ -36,7 +42,9 @@ struct FontMap {
     int32_t embedded;  // the descriptor names a font program
     // Bitmaps of 256 codes (bit c % 8 of byte c / 8): the codes the font
     // defines (within /FirstChar../LastChar with a non-zero width, or,
-    // without /Widths, with a glyph name or a character), those the
+    // without /Widths, with a glyph name or a character; of an embedded
+    // Type 1 or CFF program, only those its encoding or /Differences
+    // give a glyph), those the
     // embedded font cannot show, and those some content shows in the font
     // (filled by the scan that decides whether the font is kept).
     unsigned char defined[32];

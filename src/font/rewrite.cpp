@@ -64,17 +64,22 @@ struct TextState {
     int64_t tc_from, tc_to, tw_from, tw_to;
 };
 
-// One code of an operand being rewritten.
+// One code of an operand being rewritten. Numbers are in hundredths of a
+// thousandth of the font size (hundredths of a TJ unit).
 struct Item {
-    int32_t code;
-    int32_t tok;         // its string among the operand's elements
-    double x;            // the TJ number it needs (thousandths of the size)
-    double num_after;    // the input's numbers after it
-    double gap_in;       // the gap a reader sees after it in the input
-    double gap_out;      // the same in the output
-    uint8_t space;       // it shows a space
-    uint8_t other_text;  // its glyphs read back as other characters than its own
-    uint8_t span;        // 1: starts a marked word, 2: ends one (3: both)
+    const MapGlyph *glyphs;  // its glyphs (as code_show gives them)
+    const uint32_t *text;    // its own characters when the glyphs read otherwise
+    int32_t tok;             // its string among the operand's elements
+    int32_t x;               // the TJ number it needs
+    int32_t num_after;       // the input's numbers after it
+    int32_t gap_in;          // the gap a reader sees after it in the input
+    int32_t tc_gap;          // the part of that gap that the character spacing makes
+    int32_t emit;            // the number written after it
+    uint8_t n;               // glyphs
+    uint8_t ntext;
+    uint8_t space;  // it shows a space
+    uint8_t span;   // 1: starts a marked word, 2: ends one (3: both)
+    uint8_t hex;    // its string is a hex string
 };
 
 struct Rw {
@@ -156,9 +161,9 @@ static void out_hex4(Rw *r, uint32_t v) {
     out_bytes(r, t, 4);
 }
 
-static void out_glyphs(Rw *r, const CodeShow *s, int hex) {
-    for (int k = 0; k < s->n; k++) {
-        int g = s->glyphs[k].gid;
+static void out_glyph_run(Rw *r, const MapGlyph *glyphs, int n, int hex) {
+    for (int k = 0; k < n; k++) {
+        int g = glyphs[k].gid;
         if (hex) {
             out_hex4(r, (uint32_t)g);
         } else {
@@ -166,42 +171,6 @@ static void out_glyphs(Rw *r, const CodeShow *s, int hex) {
             out_lit_byte(r, (unsigned char)(g & 0xFF));
         }
     }
-}
-
-// A number v / 10^decimals, without trailing zeros (and without the
-// locale's say in the decimal point).
-static void out_scaled(Rw *r, int64_t v, int decimals) {
-    char t[48];
-    int n = 0;
-    uint64_t a = v < 0 ? (uint64_t)(-(v + 1)) + 1 : (uint64_t)v;
-    char digits[24];
-    int nd = 0;
-    do {
-        digits[nd++] = (char)('0' + a % 10);
-        a /= 10;
-    } while (a > 0 || nd <= decimals);
-    int frac = decimals;
-    while (frac > 0 && digits[decimals - frac] == '0') frac--;  // trailing zeros
-    if (v < 0) t[n++] = '-';
-    for (int i = nd - 1; i >= decimals; i--) t[n++] = digits[i];
-    if (frac > 0) {
-        t[n++] = '.';
-        for (int i = decimals - 1; i >= decimals - frac; i--) t[n++] = digits[i];
-    }
-    out_bytes(r, t, (uint64_t)n);
-}
-
-// A TJ number in hundredths (a hundred-thousandth of the size is far below
-// anything a reader places).
-static void out_number(Rw *r, int64_t hundredths) { out_scaled(r, hundredths, 2); }
-
-// Rounds x (plus what earlier roundings left) to hundredths.
-static int64_t rounded(double x, double *rest) {
-    double v = x + *rest;
-    double h = floor(v * 100 + 0.5);
-    if (!(h > -1e15 && h < 1e15)) h = 0;
-    *rest = v - h / 100;
-    return (int64_t)h;
 }
 
 static inline int hex_val(unsigned char ch) {
@@ -253,7 +222,7 @@ static void plain_string(Rw *r, const Token *t) {
         int hi = -1, code;
         while ((code = next_code(r, t, &i, &hi)) >= 0) {
             code_show(r->ts.font, code, &s);
-            out_glyphs(r, &s, 1);
+            out_glyph_run(r, s.glyphs, s.n, 1);
         }
         if (t->body_end < t->end) out_byte(r, '>');
         return;
@@ -268,7 +237,7 @@ static void plain_string(Rw *r, const Token *t) {
             out_bytes(r, "\\\r\n", 3);
         } else {
             code_show(r->ts.font, code, &s);
-            out_glyphs(r, &s, 0);
+            out_glyph_run(r, s.glyphs, s.n, 0);
         }
     }
     if (!t->err) out_byte(r, ')');
@@ -277,22 +246,20 @@ static void plain_string(Rw *r, const Token *t) {
 // ---------------------------------------------------------------------------
 // Operands written anew
 
-// A word whose extent differs less than this (in thousandths of the font
-// size) from the input's is left as it is.
-static const double kExtentMost = 5;
-
-// Poppler's word breaks, in thousandths of the font size: a gap of more than
+// Poppler's word breaks, in hundredths of a thousandth of the font size: a gap of more than
 // a tenth, an overlap of more than a fifth (taken a little early: a gap of
 // exactly a tenth breaks or not by the rounding of the reader's arithmetic).
-static int breaks_word(double gap) { return gap > 90 || gap < -180; }
+static inline int breaks_word(int32_t gap) { return gap > 9000 || gap < -18000; }
+
+// Inside a word the numbers are written only once the glyphs have drifted
+// more than kDriftMost from their places, and a number is kept within what
+// reads as no gap (kGapMost, kOverlapMost), the rest carried on, unless
+// that would leave more than kCarryMost to carry. Where a word ends (at a
+// space, at a gap of the input, at the end of the operand) everything is
+// written, so words start where the input's do. (In hundredths of a TJ unit.)
+static const int32_t kDriftMost = 6000, kGapMost = 8500, kOverlapMost = 17000, kCarryMost = 10000;
 
 static int is_space_char(uint32_t u) { return u == 0x20 || u == 0xA0; }
-
-static int glyphs_have(const CodeShow *s, int gid) {
-    for (int k = 0; k < s->n; k++)
-        if (s->glyphs[k].gid == gid) return 1;
-    return 0;
-}
 
 static double num_val(const Rw *r, const Token *t) { return tok_real(r->c, t); }
 
@@ -308,21 +275,78 @@ static void set_tw(Rw *r, const Token *t) {
     r->ts.tw_to = t->end;
 }
 
-// The codes of the operand's elements, with the numbers they need and the
-// gaps between them; *lead: the input's numbers before the first code.
-// Returns 1 when the operand must be written anew (a number or a marked
-// word is needed), 0 when its strings can be re-encoded as they stand, -1
-// when memory runs out.
-static int plan_items(Rw *r, double *lead) {
+// A number token's value in hundredths: integers and decimals read
+// directly, anything longer through the lexer's reading.
+static int32_t number_hundredths(const unsigned char *b, const Token *t) {
+    int64_t p = t->start, e = t->end;
+    int neg = 0;
+    if (p < e && (b[p] == '-' || b[p] == '+')) neg = b[p++] == '-';
+    int64_t whole = 0;
+    int digits = 0;
+    while (p < e && b[p] >= '0' && b[p] <= '9' && digits < 9) {
+        whole = whole * 10 + (b[p++] - '0');
+        digits++;
+    }
+    int64_t frac = 0;
+    if (p < e && b[p] == '.') {
+        p++;
+        int f = 0;
+        while (p < e && b[p] >= '0' && b[p] <= '9' && f < 3) {
+            frac = frac * 10 + (b[p++] - '0');
+            f++;
+        }
+        while (f < 3) {
+            frac *= 10;
+            f++;
+        }
+        while (p < e && b[p] >= '0' && b[p] <= '9') p++;
+    }
+    if (p != e) {
+        double v = tok_real(b, t) * 100;
+        return v > -1e9 && v < 1e9 ? (int32_t)(v < 0 ? v - 0.5 : v + 0.5) : 0;
+    }
+    int64_t h = whole * 100 + (frac + 5) / 10;
+    return (int32_t)(neg ? -h : h);
+}
+
+// v in hundredths, rounded (0 beyond any sensible size).
+static inline int32_t hundredths(double v) {
+    double h = v * 100;
+    if (!(h > -1e9 && h < 1e9)) return 0;
+    return (int32_t)(h < 0 ? h - 0.5 : h + 0.5);
+}
+
+// The codes of the operand's elements, the numbers written after each and
+// the words that are marked; *lead: the input's numbers before the first
+// code. Returns 1 when the operand must be written anew (a number or a
+// marked word is needed), 0 when its strings can be re-encoded as they
+// stand, -1 when memory runs out.
+static int plan_items(Rw *r, int32_t *lead) {
     const TextState &ts = r->ts;
     r->nitems = 0;
     r->shows_32 = 0;
     *lead = 0;
-    double k = ts.size != 0 ? 1000.0 / ts.size : 0;
+    // The spacing in TJ units: Tc for every glyph, Tw for code 32.
+    int sized = ts.size != 0;
+    int32_t tc = sized ? hundredths(1000.0 / ts.size * ts.tc) : 0;
+    int32_t tw = sized ? hundredths(1000.0 / ts.size * ts.tw) : 0;
+    // Room for every code: a string has at most one per byte of its body.
+    int64_t most = 1;
+    for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
+    if (most > r->cap_items) {
+        Item *n = (Item *)realloc(r->items, (size_t)most * sizeof(Item));
+        if (!n) return -1;
+        r->items = n;
+        r->cap_items = most;
+    }
+    const FontMap *m = ts.font->map;
+    unsigned char *used = g_tu_used;
+    uint32_t *uni = g_tu_uni;
+    CodeShow s;
     for (int64_t e = 0; e < r->nelems; e++) {
         const Token &t = r->elems[e];
         if (t.type == kTokInt || t.type == kTokReal) {
-            double v = num_val(r, &t);
+            int32_t v = number_hundredths(r->c, &t);
             if (r->nitems == 0)
                 *lead += v;
             else
@@ -331,53 +355,79 @@ static int plan_items(Rw *r, double *lead) {
         }
         int64_t i = t.body_start;
         int hi = -1, code;
-        CodeShow s;
+        uint8_t hex = t.type == kTokHexString;
         while ((code = next_code(r, &t, &i, &hi)) >= 0) {
-            if (!grow_for_one(r->items, r->nitems, r->cap_items, (int64_t)64)) return -1;
-            code_show(ts.font, code, &s);
             Item &it = r->items[r->nitems++];
-            memset(&it, 0, sizeof it);
-            it.code = code;
-            it.tok = (int32_t)e;
-            it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
-            it.other_text = s.ntext > 0;
-            if (s.glyphs[0].gid == 32 || (s.n > 1 && glyphs_have(&s, 32))) r->shows_32 = 1;
-            if (k != 0) {
-                double w_in = s.has_w_in ? (double)s.w_in : (double)s.w_out;
-                double spacing = k * (ts.tc + (code == 32 ? ts.tw : 0));
-                it.x =
-                    (double)s.w_out - w_in + k * (s.n - 1) * ts.tc - (code == 32 ? k * ts.tw : 0);
-                // A reader takes Tc and Tw for gaps, not for parts of the glyph.
-                it.gap_in = spacing;
-                it.gap_out = spacing + w_in - (double)s.w_out;
+            const CodeMap *c = m ? &m->code[code] : nullptr;
+            int32_t dx;
+            if (c && c->n > 0) {
+                // The usual case, without the general lookup.
+                it.glyphs = m->glyphs + c->first;
+                it.n = c->n;
+                it.text = c->ntext ? m->texts + c->text : nullptr;
+                it.ntext = c->ntext;
+                it.space = c->flags & kCodeSpace;
+                if (c->flags & kCodeGlyph32) r->shows_32 = 1;
+                dx = c->dx;
+                for (int g = 0; g < c->n; g++) {
+                    const MapGlyph &mg = it.glyphs[g];
+                    used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
+                    if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                }
+            } else {
+                code_show(ts.font, code, &s);
+                it.glyphs = s.glyphs;
+                it.text = s.text;
+                it.n = (uint8_t)s.n;
+                it.ntext = (uint8_t)s.ntext;
+                it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
+                for (int g = 0; g < s.n; g++)
+                    if (s.glyphs[g].gid == 32) r->shows_32 = 1;
+                dx = s.dx;
             }
+            it.tok = (int32_t)e;
+            it.hex = hex;
+            it.span = 0;
+            it.num_after = 0;
+            it.emit = 0;
+            int32_t sp = code == 32 ? tw : 0;
+            // A reader takes Tc and Tw for gaps, not for parts of the glyph.
+            it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
+            it.gap_in = tc + sp;
+            it.tc_gap = tc;
         }
     }
     int change = r->shows_32 && ts.tw != 0;
-    double rest = 0;
+    int32_t pending = 0;
+    int64_t start = 0;
     for (int64_t i = 0; i < r->nitems; i++) {
         Item &it = r->items[i];
         it.gap_in -= it.num_after;
-        it.gap_out -= it.num_after;
-        if (rounded(it.x, &rest) != 0) change = 1;
-    }
-    // Words: runs of codes without a gap or a space between them in the
-    // input. One that the output cuts, or whose glyphs read back as other
-    // characters, is marked.
-    int64_t start = 0;
-    for (int64_t i = 0; i < r->nitems; i++) {
-        const Item &it = r->items[i];
-        int last = i + 1 == r->nitems;
-        int ends = last || it.space || r->items[i + 1].space || breaks_word(it.gap_in);
+        pending += it.x;
+        int ends =
+            i + 1 == r->nitems || it.space || r->items[i + 1].space || breaks_word(it.gap_in);
+        if (ends) {
+            it.emit = pending;
+        } else if (pending > kDriftMost || pending < -kDriftMost) {
+            // A positive number moves the next glyph back: an overlap.
+            int32_t e = pending > kOverlapMost ? kOverlapMost
+                : pending < -kGapMost          ? -kGapMost
+                                               : pending;
+            if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
+            it.emit = e;
+        }
+        pending -= it.emit;
+        if (it.emit != 0) change = 1;
         if (!ends) continue;
-        int cut = 0;
-        for (int64_t j = start; j <= i && !cut; j++)
-            cut = r->items[j].other_text ||
-                (j < i && !r->items[j].space && breaks_word(r->items[j].gap_out));
-        // A word whose last glyph ends elsewhere than the input's has
-        // another extent, by which readers order lines and columns.
-        int other_extent = k != 0 && (it.x >= kExtentMost || it.x <= -kExtentMost);
-        if ((cut || other_extent) && !(start == i && it.space)) {
+        // Words: runs of codes without a gap or a space between them in the
+        // input. One that the numbers cut, or whose glyphs read back as
+        // other characters, is marked.
+        int mark = 0;
+        for (int64_t j = start; j <= i && !mark; j++) {
+            const Item &w = r->items[j];
+            mark = w.ntext > 0 || (j < i && breaks_word(w.tc_gap - w.num_after - w.emit));
+        }
+        if (mark && !(start == i && it.space)) {
             r->items[start].span |= 1;
             r->items[i].span |= 2;
             change = 1;
@@ -387,74 +437,110 @@ static int plan_items(Rw *r, double *lead) {
     return change;
 }
 
-// The marked-content property list of a word: its characters as a text
-// string (UTF-16BE with its byte order mark).
-static void out_actual_text(Rw *r, int64_t from, int64_t to) {
-    out_str(r, "/Span<</ActualText<FEFF");
-    CodeShow s;
-    for (int64_t i = from; i <= to; i++) {
-        code_show(r->ts.font, r->items[i].code, &s);
-        int n = s.ntext > 0 ? s.ntext : s.n;
-        for (int g = 0; g < n; g++) {
-            uint32_t u = s.ntext > 0 ? s.text[g] : s.glyphs[g].uni;
-            // Ligatures as their letters, as readers extract the input's.
-            uint32_t l[3];
-            int nl = ligature_letters(u, l);
-            for (int j = 0; j + 1 < nl; j++) out_hex4(r, l[j]);
-            if (nl > 0) u = l[nl - 1];
-            if (u >= 0x10000) {
-                out_hex4(r, 0xD800 + ((u - 0x10000) >> 10));
-                out_hex4(r, 0xDC00 + ((u - 0x10000) & 0x3FF));
-            } else {
-                out_hex4(r, u);
-            }
-        }
-    }
-    out_str(r, ">>>BDC");
-}
+// Writing an operand anew: the bytes go straight into the output, whose
+// room for them is reserved first (kItemMost bytes per code at most: its
+// glyphs escaped, two numbers, delimiters, and a marked word's property
+// list with up to eight characters written as ligature letters and
+// surrogate pairs).
+static const uint64_t kItemMost = 320;
 
-// The TJ arrays being written: whether an array and a string are open (and
-// in which form), and what rounding the numbers left.
 struct Emit {
-    Rw *r;
+    unsigned char *p;
     int in_array, in_string, hex;
-    double rest;
 };
 
+static inline void e_bytes(Emit *e, const char *s, size_t n) {
+    memcpy(e->p, s, n);
+    e->p += n;
+}
+
+static inline void e_hex4(Emit *e, uint32_t v) {
+    static const char kHex[] = "0123456789ABCDEF";
+    e->p[0] = (unsigned char)kHex[(v >> 12) & 15];
+    e->p[1] = (unsigned char)kHex[(v >> 8) & 15];
+    e->p[2] = (unsigned char)kHex[(v >> 4) & 15];
+    e->p[3] = (unsigned char)kHex[v & 15];
+    e->p += 4;
+}
+
+// A glyph byte inside a literal string (see out_lit_byte).
+static inline void e_lit(Emit *e, unsigned char ch) {
+    if (ch == '(' || ch == ')' || ch == '\\') {
+        *e->p++ = '\\';
+        *e->p++ = ch;
+    } else if (ch == '\r') {
+        *e->p++ = '\\';
+        *e->p++ = 'r';
+    } else {
+        *e->p++ = ch;
+    }
+}
+
+// A number in hundredths, as PDF writes it (no exponent, no trailing zeros).
+static void e_number(Emit *e, int32_t v) {
+    uint32_t a = v < 0 ? (uint32_t)0 - (uint32_t)v : (uint32_t)v;
+    if (v < 0) *e->p++ = '-';
+    uint32_t whole = a / 100, frac = a % 100;
+    char d[12];
+    int n = 0;
+    do {
+        d[n++] = (char)('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    while (n > 0) *e->p++ = (unsigned char)d[--n];
+    if (frac != 0) {
+        *e->p++ = '.';
+        *e->p++ = (unsigned char)('0' + frac / 10);
+        if (frac % 10 != 0) *e->p++ = (unsigned char)('0' + frac % 10);
+    }
+}
+
 static void open_array(Emit *e) {
-    if (!e->in_array) out_byte(e->r, '[');
+    if (!e->in_array) *e->p++ = '[';
     e->in_array = 1;
 }
 
 static void close_string(Emit *e) {
-    if (e->in_string) out_byte(e->r, e->hex ? '>' : ')');
+    if (e->in_string) *e->p++ = e->hex ? '>' : ')';
     e->in_string = 0;
 }
 
 static void close_array(Emit *e) {
     close_string(e);
-    if (e->in_array) out_str(e->r, "] TJ");
+    if (e->in_array) e_bytes(e, "] TJ", 4);
     e->in_array = 0;
 }
 
-static void put_number(Emit *e, double v) {
-    int64_t n = rounded(v, &e->rest);
-    if (n == 0) return;
+static void put_number(Emit *e, int32_t v) {
+    if (v == 0) return;
     close_string(e);
     open_array(e);
-    out_number(e->r, n);
+    e_number(e, v);
 }
 
-// Character spacing in ten-thousandths of a text space unit.
-static int64_t tc_units(double v) {
-    double h = floor(v * 10000 + 0.5);
-    return h > -1e15 && h < 1e15 ? (int64_t)h : 0;
-}
-
-static void put_tc(Emit *e, int64_t units) {
-    out_byte(e->r, ' ');
-    out_scaled(e->r, units, 4);
-    out_str(e->r, " Tc");
+// The marked-content property list of a word: its characters as a text
+// string (UTF-16BE with its byte order mark).
+static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to) {
+    e_bytes(e, "/Span<</ActualText<FEFF", 23);
+    for (int64_t i = from; i <= to; i++) {
+        const Item &it = items[i];
+        int n = it.ntext > 0 ? it.ntext : it.n;
+        for (int g = 0; g < n; g++) {
+            uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
+            // Ligatures as their letters, as readers extract the input's.
+            uint32_t l[3];
+            int nl = ligature_letters(u, l);
+            for (int j = 0; j + 1 < nl; j++) e_hex4(e, l[j]);
+            if (nl > 0) u = l[nl - 1];
+            if (u >= 0x10000) {
+                e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
+                e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
+            } else {
+                e_hex4(e, u);
+            }
+        }
+    }
+    e_bytes(e, ">>>BDC", 6);
 }
 
 // A spacing operator with the input's own operand again (0 when the
@@ -469,64 +555,54 @@ static void out_spacing(Rw *r, int64_t from, int64_t to, const char *op) {
     out_str(r, op);
 }
 
-static void restore_tc(Emit *e) { out_spacing(e->r, e->r->ts.tc_from, e->r->ts.tc_to, "Tc"); }
-
 // Writes the operand's codes as TJ arrays (the caller has written what
 // stands before the first one: nothing, "T* " or "() \" ").
-//
-// The last glyph of a marked word takes its advance from the character
-// spacing rather than a TJ number: a reader takes the word to end where the
-// text position stands after its last glyph, less the spacing in force when
-// the span ends, so the word keeps the input's extent.
-static void write_items(Rw *r, double lead) {
-    Emit e = {r, 0, 0, 0, 0};
-    const TextState &ts = r->ts;
+static void write_items(Rw *r, int32_t lead) {
+    if (r->failed) return;
+    buf_reserve(&r->out, (uint64_t)r->nitems * kItemMost + 64);
+    if (!r->out.data) {
+        r->failed = 1;
+        return;
+    }
+    Emit e = {r->out.data + r->out.len, 0, 0, 0};
     put_number(&e, lead);
-    CodeShow s;
+    const Item *items = r->items;
     for (int64_t i = 0; i < r->nitems; i++) {
-        const Item &it = r->items[i];
+        const Item &it = items[i];
         if (it.span & 1) {
             close_array(&e);
             int64_t end = i;
-            while (end + 1 < r->nitems && !(r->items[end].span & 2)) end++;
-            out_actual_text(r, i, end);
+            while (end + 1 < r->nitems && !(items[end].span & 2)) end++;
+            put_actual_text(&e, items, i, end);
         }
-        code_show(ts.font, it.code, &s);
-        // The spacing for a word's last glyph, as written.
-        int64_t tcu = 0;
-        double tc = ts.tc;
-        int spaced = 0;
-        if ((it.span & 2) && ts.size != 0) {
-            tcu = tc_units(ts.tc - it.x * ts.size / 1000.0 / s.n);
-            tc = (double)tcu / 10000;
-            spaced = tcu != tc_units(ts.tc);
-        }
-        if (spaced) {
-            close_array(&e);
-            put_tc(&e, tcu);
-        }
-        int h = r->elems[it.tok].type == kTokHexString;
-        if (e.in_string && h != e.hex) close_string(&e);
+        if (e.in_string && it.hex != e.hex) close_string(&e);
         open_array(&e);
         if (!e.in_string) {
-            out_byte(r, h ? '<' : '(');
+            *e.p++ = it.hex ? '<' : '(';
             e.in_string = 1;
-            e.hex = h;
+            e.hex = it.hex;
         }
-        out_glyphs(r, &s, e.hex);
+        for (int k = 0; k < it.n; k++) {
+            uint32_t g = it.glyphs[k].gid;
+            if (e.hex) {
+                e_hex4(&e, g);
+            } else {
+                e_lit(&e, (unsigned char)(g >> 8));
+                e_lit(&e, (unsigned char)(g & 0xFF));
+            }
+        }
         if (it.span & 2) {
-            // What the written spacing leaves of the number.
-            double x = spaced ? it.x + (tc - ts.tc) * s.n * 1000.0 / ts.size : it.x;
-            put_number(&e, x);
+            put_number(&e, it.emit);
             close_array(&e);
-            if (spaced) restore_tc(&e);
-            out_str(r, " EMC");
+            e_bytes(&e, " EMC", 4);
             put_number(&e, it.num_after);
         } else {
-            put_number(&e, it.x + it.num_after);
+            put_number(&e, it.emit + it.num_after);
         }
     }
     close_array(&e);
+    r->out.len = (uint64_t)(e.p - r->out.data);
+    r->out.data[r->out.len] = 0;
 }
 
 // The elements of the TJ array whose "[" was just read from lx: its strings
@@ -564,7 +640,7 @@ static void plain_elements(Rw *r) {
 // prefix: what replaces the operator's own work when the operand is
 // written anew.
 static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix) {
-    double lead;
+    int32_t lead;
     int change = plan_items(r, &lead);
     if (change < 0) {
         r->failed = 1;

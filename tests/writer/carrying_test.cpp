@@ -138,13 +138,13 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     EXPECT_TRUE(has(wu::dict(f, 29), "/ColorSpace /DeviceGray"));
     EXPECT_EQ(wu::dict(f, 30), std::to_string(wu::data(f, 23).size()) + "\nendobj\n");
     // The form's own font is redirected as well, and its text re-encoded:
-    // each Courier glyph keeps its advance of 600 by a TJ number (the last
-    // by the character spacing), and the word, whose glyphs the numbers
-    // move apart, reads as one with the input's extent.
+    // the Courier glyphs keep their advances of 600 by TJ numbers once they
+    // drift too far (and at the word's end), and the word, whose glyphs the
+    // numbers move apart, reads as one.
     EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 9 0 R /F1 9 0 R >> >>"));
     EXPECT_EQ(wu::data(f, 24),
               "BT /FF 10 Tf 10 100 Td /Span<</ActualText<FEFF0066006F0072006D>>>BDC"
-              "[(\0I)-323(\0R)-44(\0U)-267] TJ -2.33 Tc[(\0P)] TJ 0 Tc EMC ET"s);
+              "[(\0I)-323(\0R\0U)-311(\0P)233] TJ EMC ET"s);
     // A page maps to its new page; catalog, page tree and a missing object
     // read as null through the free slot.
     EXPECT_TRUE(has(wu::dict(f, 25), "/QvPage 6 0 R /QvCat 20 0 R /QvTree 20 0 R /QvGone 20 0 R"));
