@@ -78,7 +78,7 @@ struct Item {
     uint8_t n;               // glyphs
     uint8_t ntext;
     uint8_t space;  // it shows a space
-    uint8_t span;   // 1: starts a marked word, 2: ends one (3: both)
+    uint8_t span;   // 1: starts a marked word, 2: ends one, 4: advanced by Tc
     uint8_t hex;    // its string is a hex string
 };
 
@@ -254,9 +254,13 @@ static inline int breaks_word(int32_t gap) { return gap > 9000 || gap < -18000; 
 // Inside a word the numbers are written only once the glyphs have drifted
 // more than kDriftMost from their places, and a number is kept within what
 // reads as no gap (kGapMost, kOverlapMost), the rest carried on, unless
-// that would leave more than kCarryMost to carry. Where a word ends (at a
-// space, at a gap of the input, at the end of the operand) everything is
-// written, so words start where the input's do. (In hundredths of a TJ unit.)
+// that would leave more than kCarryMost to carry. A word's last glyph is
+// placed to end where the input's ends, and everything is settled after
+// it, so words start and end where the input's do (readers order lines and
+// columns by the words' extents). (In hundredths of a TJ unit.)
+// A word of one glyph whose extent differs less than kExtentMost from the
+// input's is left as it is.
+static const int32_t kExtentMost = 500;
 static const int32_t kDriftMost = 6000, kGapMost = 8500, kOverlapMost = 17000, kCarryMost = 10000;
 
 static int is_space_char(uint32_t u) { return u == 0x20 || u == 0xA0; }
@@ -398,41 +402,61 @@ static int plan_items(Rw *r, int32_t *lead) {
         }
     }
     int change = r->shows_32 && ts.tw != 0;
-    int32_t pending = 0;
+    for (int64_t i = 0; i < r->nitems; i++) r->items[i].gap_in -= r->items[i].num_after;
     int64_t start = 0;
-    for (int64_t i = 0; i < r->nitems; i++) {
-        Item &it = r->items[i];
-        it.gap_in -= it.num_after;
-        pending += it.x;
-        int ends =
-            i + 1 == r->nitems || it.space || r->items[i + 1].space || breaks_word(it.gap_in);
-        if (ends) {
-            it.emit = pending;
-        } else if (pending > kDriftMost || pending < -kDriftMost) {
-            // A positive number moves the next glyph back: an overlap.
-            int32_t e = pending > kOverlapMost ? kOverlapMost
-                : pending < -kGapMost          ? -kGapMost
-                                               : pending;
-            if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
-            it.emit = e;
+    while (start < r->nitems) {
+        // A word: codes without a gap or a space between them in the input.
+        int64_t end = start;
+        while (end + 1 < r->nitems && !r->items[end].space && !r->items[end + 1].space &&
+               !breaks_word(r->items[end].gap_in))
+            end++;
+        // Its first glyph stands where the input's does, its last ends where
+        // the input's ends (so the word has the input's extent), and the
+        // glyphs between drift at most kDriftMost.
+        int32_t pending = 0;
+        for (int64_t i = start; i <= end; i++) {
+            Item &it = r->items[i];
+            pending += it.x;
+            if (i == end) {
+                it.emit = pending;
+            } else if (i + 1 == end) {
+                it.emit = pending + r->items[end].x;
+                pending = -r->items[end].x;
+                continue;
+            } else if (pending > kDriftMost || pending < -kDriftMost) {
+                // A positive number moves the next glyph back: an overlap.
+                int32_t e = pending > kOverlapMost ? kOverlapMost
+                    : pending < -kGapMost          ? -kGapMost
+                                                   : pending;
+                if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
+                it.emit = e;
+            }
+            pending -= it.emit;
         }
-        pending -= it.emit;
-        if (it.emit != 0) change = 1;
-        if (!ends) continue;
-        // Words: runs of codes without a gap or a space between them in the
-        // input. One that the numbers cut, or whose glyphs read back as
-        // other characters, is marked.
+        // A word that the numbers cut, or whose glyphs read back as other
+        // characters, is marked.
         int mark = 0;
-        for (int64_t j = start; j <= i && !mark; j++) {
+        for (int64_t j = start; j <= end; j++) {
             const Item &w = r->items[j];
-            mark = w.ntext > 0 || (j < i && breaks_word(w.tc_gap - w.num_after - w.emit));
+            if (w.emit != 0) change = 1;
+            mark |= w.ntext > 0 || (j < end && breaks_word(w.tc_gap - w.num_after - w.emit));
         }
-        if (mark && !(start == i && it.space)) {
+        // A word of one glyph cannot both start and end where the input's
+        // does by its place alone: it ends by the character spacing (which
+        // readers take off a glyph's advance only at the end of a span).
+        int alone = start == end && sized && !r->items[start].space &&
+            (r->items[start].x >= kExtentMost || r->items[start].x <= -kExtentMost);
+        if (alone) {
+            r->items[start].span |= 4;
+            r->items[start].emit = 0;
+            mark = 1;
+        }
+        if (mark && !(start == end && r->items[start].space)) {
             r->items[start].span |= 1;
-            r->items[i].span |= 2;
+            r->items[end].span |= 2;
             change = 1;
         }
-        start = i + 1;
+        start = end + 1;
     }
     return change;
 }
@@ -473,6 +497,25 @@ static inline void e_lit(Emit *e, unsigned char ch) {
         *e->p++ = 'r';
     } else {
         *e->p++ = ch;
+    }
+}
+
+// v / 10^decimals as PDF writes numbers (no exponent, no trailing zeros).
+static void e_scaled(Emit *e, int64_t v, int decimals) {
+    uint64_t a = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    char d[24];
+    int n = 0;
+    do {
+        d[n++] = (char)('0' + a % 10);
+        a /= 10;
+    } while (a > 0 || n <= decimals);
+    int frac = decimals;
+    while (frac > 0 && d[decimals - frac] == '0') frac--;
+    if (v < 0) *e->p++ = '-';
+    for (int i = n - 1; i >= decimals; i--) *e->p++ = (unsigned char)d[i];
+    if (frac > 0) {
+        *e->p++ = '.';
+        for (int i = decimals - 1; i >= decimals - frac; i--) *e->p++ = (unsigned char)d[i];
     }
 }
 
@@ -575,6 +618,15 @@ static void write_items(Rw *r, int32_t lead) {
             while (end + 1 < r->nitems && !(items[end].span & 2)) end++;
             put_actual_text(&e, items, i, end);
         }
+        if (it.span & 4) {
+            // The spacing that gives the glyph the input's advance, in
+            // ten-thousandths of a text space unit.
+            double tc = r->ts.tc - (double)it.x / 100000.0 * r->ts.size / it.n;
+            close_array(&e);
+            *e.p++ = ' ';
+            e_scaled(&e, (int64_t)(tc * 10000 + (tc < 0 ? -0.5 : 0.5)), 4);
+            e_bytes(&e, " Tc", 3);
+        }
         if (e.in_string && it.hex != e.hex) close_string(&e);
         open_array(&e);
         if (!e.in_string) {
@@ -594,6 +646,16 @@ static void write_items(Rw *r, int32_t lead) {
         if (it.span & 2) {
             put_number(&e, it.emit);
             close_array(&e);
+            if (it.span & 4) {
+                // The input's spacing again, as it wrote it.
+                *e.p++ = ' ';
+                if (r->ts.tc_from >= 0 && r->ts.tc_to - r->ts.tc_from <= 32)
+                    e_bytes(&e, (const char *)r->c + r->ts.tc_from,
+                            (size_t)(r->ts.tc_to - r->ts.tc_from));
+                else
+                    *e.p++ = '0';
+                e_bytes(&e, " Tc", 3);
+            }
             e_bytes(&e, " EMC", 4);
             put_number(&e, it.num_after);
         } else {

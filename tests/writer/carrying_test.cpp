@@ -139,12 +139,12 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     EXPECT_EQ(wu::dict(f, 30), std::to_string(wu::data(f, 23).size()) + "\nendobj\n");
     // The form's own font is redirected as well, and its text re-encoded:
     // the Courier glyphs keep their advances of 600 by TJ numbers once they
-    // drift too far (and at the word's end), and the word, whose glyphs the
-    // numbers move apart, reads as one.
+    // drift too far, the last one ends where the input's m ends, and the
+    // word, whose glyphs the numbers move apart, reads as one.
     EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 9 0 R /F1 9 0 R >> >>"));
     EXPECT_EQ(wu::data(f, 24),
               "BT /FF 10 Tf 10 100 Td /Span<</ActualText<FEFF0066006F0072006D>>>BDC"
-              "[(\0I)-323(\0R\0U)-311(\0P)233] TJ EMC ET"s);
+              "[(\0I)-323(\0R\0U)-78(\0P)] TJ EMC ET"s);
     // A page maps to its new page; catalog, page tree and a missing object
     // read as null through the free slot.
     EXPECT_TRUE(has(wu::dict(f, 25), "/QvPage 6 0 R /QvCat 20 0 R /QvTree 20 0 R /QvGone 20 0 R"));

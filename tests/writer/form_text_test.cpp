@@ -96,12 +96,12 @@ TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
         has(d, "/Font << /F1 6 0 R >> /XObject << /In " + std::to_string(inner) + " 0 R >>"))
         << d;
     // Helvetica's F and t are a thousandth wider than the embedded font's
-    // widths say: a TJ number at the word's end keeps its length.
+    // widths say: a TJ number before the word's last glyph keeps its extent.
     EXPECT_EQ(wu::data(f, outer),
-              "BT /F1 10 Tf 10 20 Td [(\0\\)\0R\0R\0W\0H\0U)-2] TJ ET /In Do"s);
+              "BT /F1 10 Tf 10 20 Td [(\0\\)\0R\0R\0W\0H)-2(\0U)] TJ ET /In Do"s);
     EXPECT_TRUE(
         has(wu::dict(f, inner), "/Length " + std::to_string(wu::data(f, inner).size()) + " "));
-    EXPECT_EQ(wu::data(f, inner), "BT /F1 8 Tf 10 5 Td [(\0,\0Q\0Q\0H\0U)-1] TJ ET"s);
+    EXPECT_EQ(wu::data(f, inner), "BT /F1 8 Tf 10 5 Td [(\0,\0Q\0Q\0H)-1(\0U)] TJ ET"s);
 
     // The widths and the ToUnicode map cover the forms' glyphs as well as the
     // page's (H 43, i 76).
