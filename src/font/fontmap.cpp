@@ -164,6 +164,7 @@ struct Descriptor {
     int64_t flags;
     const ObjEntry *prog;
     int prog_kind;
+    FontMetrics metrics;
 };
 
 static void read_descriptor(const Doc *doc, const unsigned char *buf, const Value *v,
@@ -172,12 +173,47 @@ static void read_descriptor(const Doc *doc, const unsigned char *buf, const Valu
     Span s;
     Value r;
     if (!resolve_value(doc, buf, v, &s, &r) || r.type != kTokDictOpen) return;
-    static const char *const keys[] = {"MissingWidth", "Flags", "FontFile", "FontFile2",
-                                       "FontFile3"};
-    Value vals[5];
-    uint32_t found = dict_get_keys(s.buf, r.start, r.end, keys, 5, vals);
+    static const char *const keys[] = {"MissingWidth", "Flags",  "FontFile", "FontFile2",
+                                       "FontFile3",    "Ascent", "Descent",  "CapHeight",
+                                       "ItalicAngle",  "StemV",  "FontBBox"};
+    Value vals[11];
+    uint32_t found = dict_get_keys(s.buf, r.start, r.end, keys, 11, vals);
     if (found & 1) d->missing_width = number_of(doc, s.buf, &vals[0], 0);
     if (found & 2) d->flags = (int64_t)number_of(doc, s.buf, &vals[1], 0);
+    // Ascent and descent make the metrics (readers take the bounding box's
+    // top and bottom for an ascent and descent of 0); the rest has defaults.
+    FontMetrics &m = d->metrics;
+    if ((found >> 5 & 1) || (found >> 6 & 1) || (found >> 10 & 1)) {
+        m.ascent = found >> 5 & 1 ? number_of(doc, s.buf, &vals[5], 0) : 0;
+        m.descent = found >> 6 & 1 ? number_of(doc, s.buf, &vals[6], 0) : 0;
+        m.cap_height = found >> 7 & 1 ? number_of(doc, s.buf, &vals[7], 0) : 0;
+        m.italic_angle = found >> 8 & 1 ? number_of(doc, s.buf, &vals[8], 0) : 0;
+        m.stem_v = found >> 9 & 1 ? number_of(doc, s.buf, &vals[9], 80) : 80;
+        m.flags = (int32_t)d->flags;
+        m.bbox[0] = -100;
+        m.bbox[1] = m.descent;
+        m.bbox[2] = 1000;
+        m.bbox[3] = m.ascent;
+        Span bs;
+        Value bv;
+        if ((found >> 10 & 1) && resolve_value(doc, s.buf, &vals[10], &bs, &bv) &&
+            bv.type == kTokArrayOpen) {
+            Lexer lx;
+            lex_init(&lx, bs.buf, bv.start + 1, bv.end, kLexObjects);
+            Value e;
+            for (int k = 0; k < 4 && value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose;
+                 k++)
+                m.bbox[k] = number_of(doc, bs.buf, &e, m.bbox[k]);
+        }
+        if (m.ascent == 0 && m.descent == 0) {
+            m.ascent = m.bbox[3];
+            m.descent = m.bbox[1];
+        }
+        if (!(found >> 7 & 1)) m.cap_height = m.ascent;
+        // A descriptor whose ascent and descent say nothing (the wrong way
+        // round, or out of all proportion) states no metrics.
+        m.has = m.ascent > m.descent && m.ascent - m.descent < 10000;
+    }
     static const int kinds[3] = {kProgType1, kProgTrueType, kProgCff};
     for (int k = 0; k < 3 && !d->prog; k++) {
         if (!(found >> (2 + k) & 1)) continue;
@@ -332,6 +368,22 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     m->glyphs = (MapGlyph *)(m + 1);
     m->texts = (uint32_t *)(m->glyphs + cap);
     m->embedded = d.prog != nullptr;
+    m->metrics = d.metrics;
+    int16_t std[8];
+    if (!m->metrics.has && in.std14 >= 0 && std14_metrics(in.std14, std)) {
+        FontMetrics &fm = m->metrics;
+        fm.has = 1;
+        fm.ascent = std[0];
+        fm.descent = std[1];
+        fm.cap_height = std[2];
+        fm.italic_angle = std[3] / 10.0;
+        fm.stem_v = 80;
+        for (int k = 0; k < 4; k++) fm.bbox[k] = std[4 + k];
+        // Courier is fixed-pitch, Times serif, the obliques italic.
+        fm.flags = (in.std14 <= STD14_COURIER_BOLDOBLIQUE ? 1 : 0) |
+            (in.std14 >= STD14_TIMES_ROMAN && in.std14 <= STD14_TIMES_BOLDITALIC ? 2 : 0) |
+            (std[3] != 0 ? 64 : 0);
+    }
     build_codes(&in, w, m);
     if (from_program)
         for (int c = 0; c < 256; c++)

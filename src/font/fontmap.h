@@ -33,6 +33,15 @@ struct CodeMap {
 // its glyphs is the embedded font's glyph 32.
 enum { kCodeSpace = 1, kCodeGlyph32 = 2 };
 
+// The metrics a font descriptor states (in 1/1000 em), which readers use
+// for the extent of the text in the font.
+struct FontMetrics {
+    int32_t has;  // 0: the font states none
+    int32_t flags;
+    double ascent, descent, cap_height, italic_angle, stem_v;
+    double bbox[4];
+};
+
 struct FontMap {
     CodeMap code[256];
     MapGlyph *glyphs;  // in the same block as the map
@@ -40,6 +49,7 @@ struct FontMap {
     uint32_t *texts;  // the same
     int32_t ntexts;
     int32_t embedded;  // the descriptor names a font program
+    FontMetrics metrics;
     // Bitmaps of 256 codes (bit c % 8 of byte c / 8): the codes the font
     // defines (within /FirstChar../LastChar with a non-zero width, or,
     // without /Widths, with a glyph name or a character; of an embedded

@@ -10,6 +10,7 @@
 #include "font/fontinfo.h"
 #include "reader/doc.h"
 #include "reader/objaccess.h"
+#include "writer/docobjs.h"
 #include "writer/objmap.h"
 #include "writer/out.h"
 
@@ -30,6 +31,13 @@ struct PageFonts {
     const ResText *res;
     const FontResList *fonts;
     int32_t count;
+};
+
+// Text that a carried dictionary gets right after its "<<" (entries that
+// PDF/A asks for and the input left out).
+struct DictAddition {
+    int64_t num;  // the input object
+    char *text;
 };
 
 // A carried form whose text is shown in a redirected font, re-encoded for the
@@ -61,6 +69,11 @@ struct CarryPlan {
     int64_t nforms, cap_forms;
     ContentNode *nodes;  // the carried content streams, in the order found
     int64_t nnodes, cap_nodes;
+    DictAddition *adds;  // ascending num
+    int64_t nadds, cap_adds;
+    FontGroup *groups;  // the redirected fonts' own metrics, each with its numbers
+    int64_t ngroups, cap_groups;
+    int64_t w_obj;  // the widths array the groups share (0: no group)
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num
@@ -82,6 +95,11 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C, const PageFonts *pages);
 // found: finds the carried content streams (p->nodes) and decides for each
 // simple font whether it is kept (FontInfo::kept). 0, or -1 (out of memory).
 int fonts_decide(CarryPlan *p, const PageFonts *pages);
+// Within carry_plan, once everything is numbered: what the descriptors of
+// the kept fonts need added (kept_fonts.cpp). 0, or -1 (out of memory).
+int kept_font_additions(CarryPlan *p);
+// The text to add to carried object num after its "<<", or null.
+const char *carried_addition(const CarryPlan *p, int64_t num);
 // The plan's fonts in the order of their object numbers (the rewriter looks
 // them up so), and the record of one of them (null when none).
 void plan_sort_fonts(CarryPlan *p);

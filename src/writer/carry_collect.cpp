@@ -129,7 +129,34 @@ struct PlanWork {
     int decided;  // fonts found from now on are decided as they are found
     Buf scratch;  // decoding of font programs and ToUnicode maps
     int64_t F;
+    int64_t *next;  // the next free output number
 };
+
+static int same_metrics(const FontMetrics &a, const FontMetrics &b) {
+    return a.flags == b.flags && a.ascent == b.ascent && a.descent == b.descent &&
+        a.cap_height == b.cap_height && a.italic_angle == b.italic_angle && a.stem_v == b.stem_v &&
+        a.bbox[0] == b.bbox[0] && a.bbox[1] == b.bbox[1] && a.bbox[2] == b.bbox[2] &&
+        a.bbox[3] == b.bbox[3];
+}
+
+// The output font a redirected font becomes: the embedded font with the
+// metrics of the font's descriptor (the fonts with equal metrics share it),
+// or F itself when the font states none.
+static int64_t redirect_to(CarryPlan *p, PlanWork *w, const FontInfo *fi) {
+    if (!fi || !fi->map || !fi->map->metrics.has) return w->F;
+    const FontMetrics &m = fi->map->metrics;
+    for (int64_t i = 0; i < p->ngroups; i++)
+        if (same_metrics(p->groups[i].m, m)) return p->groups[i].num;
+    if (!grow_for_one(p->groups, p->ngroups, p->cap_groups, (int64_t)8)) {
+        p->oom = 1;
+        return w->F;
+    }
+    if (p->w_obj == 0) p->w_obj = (*w->next)++;
+    int64_t num = *w->next;
+    *w->next += 3;
+    p->groups[p->ngroups++] = FontGroup{m, num};
+    return num;
+}
 
 static int classify(const CarryPlan *p, const PlanWork *w, int64_t n, int64_t *page) {
     const Doc *doc = p->doc;
@@ -185,6 +212,13 @@ static void note_null(CarryPlan *p, PlanWork *w, int64_t n) {
     w->nulls[w->nnulls++] = n;
 }
 
+// The record of font n, found while the records may be out of order.
+static const FontInfo *plan_font_any(const CarryPlan *p, int64_t n) {
+    for (int32_t k = p->ninfos - 1; k >= 0; k--)
+        if (p->infos[k].obj == n) return &p->infos[k];
+    return nullptr;
+}
+
 // A font found at e: its record is kept; a simple font gets its map and
 // waits for the decision (or, once fonts are decided, is decided now).
 // Returns kFont for a simple font that is redirected or waits, kCarry for
@@ -231,7 +265,7 @@ static void map_number(CarryPlan *p, PlanWork *w, int64_t n, int64_t carried_num
     } else if (k == kPage) {
         objmap_push(&p->map, n, 3 * page + 3);
     } else if (k == kFont) {
-        if (w->decided) objmap_push(&p->map, n, w->F);
+        if (w->decided) objmap_push(&p->map, n, redirect_to(p, w, plan_font_any(p, n)));
     } else {
         objmap_push(&p->map, n, carried_num);
         push_carried(p, n, carried_num);
@@ -309,6 +343,7 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C, const PageFonts *pages) {
     // program bring) depends on the text that the pages, forms, patterns
     // and glyph procedures found here show in it.
     int64_t next = C + p->ncollected;
+    w.next = &next;
     walk_carried(p, &w, 0, &next);
     if (p->oom) return -1;
     int64_t walked = p->ncarried;
@@ -322,13 +357,14 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C, const PageFonts *pages) {
             objmap_push(&p->map, pf.num, num);
             push_carried(p, pf.num, num);
         } else {
-            objmap_push(&p->map, pf.num, F);
+            objmap_push(&p->map, pf.num, redirect_to(p, &w, fi));
         }
     }
     // What the kept fonts bring with them.
     walk_carried(p, &w, walked, &next);
     if (p->oom) return -1;
     plan_sort_fonts(p);
+    if (kept_font_additions(p) != 0) return -1;
 
     p->size = next;
     if (w.need_null) {
@@ -355,6 +391,9 @@ void carry_free(CarryPlan *p) {
     for (int32_t i = 0; i < p->ninfos; i++) free(p->infos[i].map);
     free(p->infos);
     free(p->nodes);
+    for (int64_t i = 0; i < p->nadds; i++) free(p->adds[i].text);
+    free(p->adds);
+    free(p->groups);
     free(p->collected);
     free(p->carried_old);
     free(p->carried_new);

@@ -3,14 +3,26 @@
 // read; stream data exactly as in the input.
 #include <stdlib.h>
 
+#include "reader/pdfchars.h"
 #include "writer/carry.h"
 #include "writer/carried.h"
 #include "writer/renumber.h"
 
 // The text, renumbered and completed; a completed text ends its line when
 // eol is set, so that the keyword after it stands on a line of its own.
-static void write_text(Out *o, const CarryPlan *p, const CarriedText *ct, int eol) {
-    remap_refs_out(o, ct->t, ct->len, &p->map, p->null_num);
+// add: entries written right after the text's opening "<<" (none when the
+// text does not begin with one).
+static void write_text(Out *o, const CarryPlan *p, const CarriedText *ct, int eol,
+                       const char *add) {
+    int64_t at = 0;
+    while (add && at < ct->len && is_pdf_ws(ct->t[at])) at++;
+    if (add && at + 1 < ct->len && ct->t[at] == '<' && ct->t[at + 1] == '<') {
+        remap_refs_out(o, ct->t, at + 2, &p->map, p->null_num);
+        out_str(o, add);
+        remap_refs_out(o, ct->t + at + 2, ct->len - at - 2, &p->map, p->null_num);
+    } else {
+        remap_refs_out(o, ct->t, ct->len, &p->map, p->null_num);
+    }
     if (!ct->close[0]) return;
     out_str(o, ct->close);
     if (eol) out_str(o, "\n");
@@ -41,19 +53,24 @@ void carry_write(Out *o, const CarryPlan *p) {
             // what a reader makes of it; "N 0 obj endobj" is not valid syntax.
             out_str(o, "null\nendobj\n");
         } else if (ct.kind == kTextMember) {
-            write_text(o, p, &ct, 0);
+            write_text(o, p, &ct, 0, carried_addition(p, e->num));
             out_str(o, "\nendobj\n");
         } else if (ct.kind == kTextStream) {
             int64_t n = stream_data_len(e);
             if (ct.t)
-                write_text(o, p, &ct, 1);
+                write_text(o, p, &ct, 1, nullptr);
             else
                 out_fmt(o, "<< /Length %ld >>\n", (long)n);
             out_str(o, "stream\n");
             if (n > 0) out_bytes(o, doc->data + e->data_start, (uint64_t)n);
             out_str(o, "\nendstream\nendobj\n");
         } else {
-            write_text(o, p, &ct, 1);  // the body ends with the white space before endobj
+            write_text(o, p, &ct, 1, carried_addition(p, e->num));
+            // The body ends with the white space that stood before endobj;
+            // PDF/A wants an end of line there.
+            if (o->buf.data && o->buf.len > 0 && o->buf.data[o->buf.len - 1] != '\n' &&
+                o->buf.data[o->buf.len - 1] != '\r')
+                out_str(o, "\n");
             out_str(o, "endobj\n");
         }
         free(ct.owned);

@@ -189,6 +189,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         conv_free(&s);
         return 0;
     }
+    write_font_groups(o, F, s.plan.groups, s.plan.ngroups, s.plan.w_obj);
     write_pdfa_objects(o, F, level);
     carry_write(o, &s.plan);
     char id[33];

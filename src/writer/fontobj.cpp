@@ -13,6 +13,7 @@
 
 #include "base/buf.h"
 #include "base/error.h"
+#include "base/numfmt.h"
 #include "data/embedded.h"
 #include "font/fontinfo.h"
 #include "font/showable.h"
@@ -209,4 +210,59 @@ int write_font_objects(Out *o, int64_t F) {
             "/FontFile2 %ld 0 R >>\nendobj\n",
             name, (long)(F + 2));
     return 0;
+}
+
+// A number of a descriptor, as PDF writes numbers.
+static void out_num(Out *o, double v) {
+    char t[64];
+    fmt_f(t, v);
+    out_str(o, t);
+}
+
+void write_font_groups(Out *o, int64_t F, const FontGroup *groups, int64_t ngroups, int64_t w_obj) {
+    if (ngroups <= 0) return;
+    char name[160];
+    font_name(name);
+    int any_used = 0;
+    for (int i = 0; i < 8192 && !any_used; i++) any_used = g_tu_used[i] != 0;
+    out_begin_obj(o, w_obj);
+    out_str(o, "[");
+    if (any_used) write_width_runs(o);
+    out_str(o, "]\nendobj\n");
+    for (int64_t i = 0; i < ngroups; i++) {
+        const FontGroup &g = groups[i];
+        const FontMetrics &m = g.m;
+        out_begin_obj(o, g.num);
+        out_fmt(o,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /%s\n   /Encoding /Identity-H "
+                "/DescendantFonts [ %ld 0 R ]\n   /ToUnicode %ld 0 R >>\nendobj\n",
+                name, (long)(g.num + 1), (long)(F + 3));
+        out_begin_obj(o, g.num + 1);
+        out_fmt(o,
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
+                "(Adobe) /Ordering (UCS) /Supplement 0 >> /FontDescriptor %ld 0 R /W %ld 0 R "
+                "/CIDToGIDMap /Identity /DW 500 >>\nendobj\n",
+                name, (long)(g.num + 2), (long)w_obj);
+        // The input's flags that say how the text looks; the embedded font
+        // is nonsymbolic.
+        int32_t flags = (m.flags & (1 | 2 | 8 | 64 | 0x10000 | 0x20000 | 0x40000)) | 32;
+        out_begin_obj(o, g.num + 2);
+        out_fmt(o, "<< /Type /FontDescriptor /FontName /%s /Flags %d\n   /FontBBox [", name,
+                (int)flags);
+        for (int k = 0; k < 4; k++) {
+            if (k) out_str(o, " ");
+            out_num(o, m.bbox[k]);
+        }
+        out_str(o, "] /ItalicAngle ");
+        out_num(o, m.italic_angle);
+        out_str(o, "\n   /Ascent ");
+        out_num(o, m.ascent);
+        out_str(o, " /Descent ");
+        out_num(o, m.descent);
+        out_str(o, " /CapHeight ");
+        out_num(o, m.cap_height);
+        out_str(o, " /StemV ");
+        out_num(o, m.stem_v > 0 ? m.stem_v : 80);
+        out_fmt(o, "\n   /FontFile2 %ld 0 R >>\nendobj\n", (long)(F + 2));
+    }
 }

@@ -153,6 +153,32 @@ inline std::string check_refs(const OutFile &f) {
     return "";
 }
 
+// The object number that "/name N 0 R" in text names, 0 when none.
+inline int64_t ref_of(const std::string &text, const std::string &name) {
+    std::string key = "/" + name + " ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        long n = 0, g = 0;
+        char r = 0;
+        if (sscanf(text.c_str() + at + key.size(), "%ld %ld %c", &n, &g, &r) == 3 && r == 'R')
+            return n;
+    }
+    return 0;
+}
+
+// Whether output object num is the embedded font (F itself, or the Type 0
+// font of a redirected font with metrics of its own, sharing F's program
+// and ToUnicode map).
+inline bool is_embedded_font(const OutFile &f, int64_t num, int64_t F) {
+    if (num == F) return true;
+    std::string d = dict(f, num);
+    if (d.find("/Subtype /Type0 /BaseFont /Liberation-Sans") == std::string::npos ||
+        ref_of(d, "ToUnicode") != F + 3)
+        return false;
+    int64_t cid = ref_of(d, "DescendantFonts [");
+    int64_t desc = ref_of(dict(f, cid), "FontDescriptor");
+    return ref_of(dict(f, desc), "FontFile2") == F + 2;
+}
+
 // A conversion to PDF/A-2b kept on disk: its result, message, path and the
 // file read back (checked for structure and references when it succeeded).
 struct Converted {

@@ -118,10 +118,10 @@ TEST(FontsEverywhere, FormsPatternsGlyphProceduresAndMasks) {
     EXPECT_FALSE(has(wu::data(f, proc), "(Hi)")) << wu::data(f, proc);
     // Times-Roman and Helvetica name the embedded font in every resources
     // dictionary.
-    for (const char *name : {"/Fo ", "/Fp ", "/Fm ", "/Fg "}) {
-        int64_t k = find_obj(f, std::string("/Font << ") + name);
+    for (const char *name : {"/Fo", "/Fp", "/Fm", "/Fg"}) {
+        int64_t k = find_obj(f, std::string("/Font << ") + name + " ");
         ASSERT_GT(k, 0) << name;
-        EXPECT_TRUE(has(wu::dict(f, k), std::string(name) + std::to_string(F) + " 0 R"))
+        EXPECT_TRUE(wu::is_embedded_font(f, wu::ref_of(wu::dict(f, k), name + 1), F))
             << wu::dict(f, k);
     }
     if (!fx::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";

@@ -92,9 +92,8 @@ TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
     EXPECT_FALSE(has(d, "/DecodeParms")) << d;
     EXPECT_FALSE(has(d, "/Predictor")) << d;
     EXPECT_TRUE(has(d, "/Length " + std::to_string(wu::data(f, outer).size()) + " ")) << d;
-    EXPECT_TRUE(
-        has(d, "/Font << /F1 6 0 R >> /XObject << /In " + std::to_string(inner) + " 0 R >>"))
-        << d;
+    EXPECT_TRUE(wu::is_embedded_font(f, wu::ref_of(d, "F1"), F)) << d;
+    EXPECT_EQ(wu::ref_of(d, "In"), inner) << d;
     // Helvetica's F and t are a thousandth wider than the embedded font's
     // widths say: a TJ number before the word's last glyph keeps its extent.
     EXPECT_EQ(wu::data(f, outer),

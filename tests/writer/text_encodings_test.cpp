@@ -266,7 +266,8 @@ TEST_F(TextEncodings, EachSourceOfACodesCharacters) {
         std::vector<int> want;
         for (uint32_t u : c.glyph_chars) want.push_back(gid(u));
         EXPECT_EQ(shown_glyphs(wu::data(out.f, 4)), want) << wu::data(out.f, 4);
-        EXPECT_TRUE(has(wu::dict(out.f, 4), "/Font << /F1 6 0 R >>")) << wu::dict(out.f, 4);
+        EXPECT_TRUE(wu::is_embedded_font(out.f, wu::ref_of(wu::dict(out.f, 4), "F1"), 6))
+            << wu::dict(out.f, 4);
         if (!tools) continue;
         std::string text;
         fx::run("pdftotext -q '" + out.path + "' - | tr -d ' \\n\\f'", &text);
@@ -304,7 +305,7 @@ TEST_F(TextEncodings, FontsTheEmbeddedFontCannotShow) {
         std::string form = wu::dict(out.f, 4), content = wu::data(out.f, 4);
         if (embedded) {
             // Carried under a number of its own, program and map with it.
-            EXPECT_FALSE(has(form, "/F1 6 0 R")) << form;
+            EXPECT_FALSE(wu::is_embedded_font(out.f, wu::ref_of(form, "F1"), 6)) << form;
             EXPECT_EQ(content, "BT /F1 14 Tf 10 40 Td <0201> Tj ET");
             bool program = false;
             for (int64_t k = 1; k < (int64_t)out.f.offsets.size(); k++)
@@ -312,7 +313,7 @@ TEST_F(TextEncodings, FontsTheEmbeddedFontCannotShow) {
                     has(wu::dict(out.f, k), "/FontName /ABCDEF+Mixed");
             EXPECT_TRUE(program);
         } else {
-            EXPECT_TRUE(has(form, "/F1 6 0 R")) << form;
+            EXPECT_TRUE(wu::is_embedded_font(out.f, wu::ref_of(form, "F1"), 6)) << form;
             EXPECT_EQ(shown_glyphs(content), (std::vector<int>{gid('A'), 635})) << content;
             // The word reads as its own characters, the square's included.
             EXPECT_TRUE(has(content, "/ActualText<FEFF00414E2D>")) << content;
