@@ -37,6 +37,9 @@ struct CarryPlan {
     int32_t oom;
     CarryForm *forms;  // ascending index
     int64_t nforms, cap_forms;
+    // What writing changes in the carried texts (validity.h); null when
+    // nothing is planned. Owned by the conversion driver.
+    struct Validity *validity;
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num

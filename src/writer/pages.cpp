@@ -15,7 +15,7 @@
 #include "reader/objaccess.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
-#include "writer/renumber.h"
+#include "writer/validity.h"
 
 // ---------------------------------------------------------------------------
 // Content
@@ -275,6 +275,12 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
         content = rewritten;
         clen = nlen;
     }
+    int uses_cmyk = 0;
+    unsigned char *recoloured = cmyk_content(content, clen, &uses_cmyk, &nlen);
+    if (recoloured) {
+        content = recoloured;
+        clen = nlen;
+    }
 
     Geometry g;
     geometry(pi, rot, &g);
@@ -309,16 +315,12 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     out_begin_obj(o, pg + 1);
     out_fmt(o, "<< /Type /XObject /Subtype /Form /BBox [%s %s %s %s]%s /Length %s", A, B, Cc, D,
             matrix, L);
-    if (res->p) {
-        out_str(o, " /Resources ");
-        remap_refs_out(o, res->p, res->len, &plan->map, plan->null_num);
-    } else {
-        out_fmt(o, " /Resources << /Font << /F1 %ld 0 R >> >>", (long)F);
-    }
+    write_page_resources(o, plan, res, uses_cmyk, F);
     out_str(o, " >> stream\n");
     if (clen > 0) out_bytes(o, content, (uint64_t)clen);
     out_str(o, "\nendstream\nendobj\n");
     free(rewritten);
+    free(recoloured);
 
     char line[256];
     int n = snprintf(line, sizeof line, "q 1 0 0 1 %s %s cm /P%ld Do Q\n", TX, TY, (long)i);

@@ -102,6 +102,12 @@ static void write_metadata(Out *o, int64_t F, int level) {
     write_plain_stream_tail(o, packet, plen);
 }
 
+void write_cmyk_profile(Out *o, int64_t num) {
+    out_begin_obj(o, num);
+    out_fmt(o, "<< /N 4 /Length %llu >>\nstream\n", (unsigned long long)g_icc_cmyk_len);
+    write_plain_stream_tail(o, g_icc_cmyk, g_icc_cmyk_len);
+}
+
 void write_pdfa_objects(Out *o, int64_t F, int level) {
     write_profile_objects(o, F);
     write_metadata(o, F, level);

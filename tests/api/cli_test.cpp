@@ -20,6 +20,15 @@ int cli(const std::string &args, std::string *out, std::string *err) {
 TEST(Cli, ExitStatusAndMessages) {
     std::string plain = fx::write_temp("cli-plain.pdf", fx::simple_doc());
     std::string missing = fx::temp_dir() + "/cli-missing.pdf";
+    // A graphics state with constant alpha: part 1 refuses it.
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << "
+          "/ExtGState << /GS0 << /ca 0.5 >> >> >> >>");
+    b.stream(4, "/GS0 gs 0 0 10 10 re f");
+    std::string alpha = fx::write_temp("cli-alpha.pdf", b.finish());
     struct Row {
         std::string args;
         int rc;
@@ -37,6 +46,10 @@ TEST(Cli, ExitStatusAndMessages) {
          "pdfa: cannot open " + missing + "\n"},
         {"convert '" + missing + "' '" + fx::temp_dir() + "/cli-out.pdf'", 1, "",
          "pdfa: cannot open " + missing + "\n"},
+        {"convert --part 1 '" + alpha + "' '" + fx::temp_dir() + "/cli-alpha-out.pdf'", 1, "",
+         "pdfa: transparency is not allowed in PDF/A-1: " + alpha +
+             " (part 2 keeps transparency: convert with --part 2)\n"},
+        {"convert --part 2 '" + alpha + "' '" + fx::temp_dir() + "/cli-alpha-out.pdf'", 0, "", ""},
     };
     for (const Row &r : rows) {
         std::string out, err;

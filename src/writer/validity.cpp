@@ -1,0 +1,400 @@
+// Planning and writing the changes that make carried objects PDF/A (see
+// validity.h): one walk over every carried text and every page's resources
+// before anything is written, then the hooks that page writing and carrying
+// call.
+//
+// Most carried texts need nothing: a walk of a text's tokens for the names
+// that the rules react to settles that, and only texts that hold one are
+// walked dictionary by dictionary, once to plan and once to write.
+#include "writer/validity.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/error.h"
+#include "base/mem.h"
+#include "reader/stream.h"
+#include "reader/wellformed.h"
+#include "writer/carried.h"
+#include "writer/carried_edit.h"
+#include "writer/carry.h"
+#include "writer/cidfonts.h"
+#include "writer/docobjs.h"
+#include "writer/renumber.h"
+
+int64_t carried_index_of(const CarryPlan *p, int64_t old_num) {
+    int64_t n = objmap_get(&p->map, old_num);
+    if (n <= 0) return -1;
+    int64_t lo = 0, hi = p->ncarried;
+    while (lo < hi) {
+        int64_t mid = (lo + hi) / 2;
+        if (p->carried_new[mid] < n)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < p->ncarried && p->carried_new[lo] == n && p->carried_old[lo] == old_num ? lo : -1;
+}
+
+// The names that some rule reacts to, or that mark content with resources.
+static const char *const kTriggers[] = {
+    "DeviceCMYK", "Interpolate",  "TR",           "TR2",         "HTP",         "HTO",
+    "Group",      "Transparency", "SMask",        "SMaskInData", "CA",          "ca",
+    "BM",         "CIDFontType2", "CIDFontType0", "Form",        "PatternType", "Type3",
+};
+
+static int triggers(const unsigned char *t, int64_t len) {
+    Lexer lx;
+    lex_init(&lx, t, 0, len, kLexObjects);
+    Token k;
+    while (lex_next(&lx, &k) != kTokEnd) {
+        if (k.type != kTokName) continue;
+        int64_t n = k.body_end - k.body_start;
+        if (n < 2 || n > 12) continue;
+        for (const char *name : kTriggers)
+            if (tok_is_name(t, &k, name)) return 1;
+    }
+    return 0;
+}
+
+// A view of the dictionary that text's first value is.
+static int top_dict(const unsigned char *t, int64_t len, DictView *dv) {
+    Lexer lx;
+    lex_init(&lx, t, 0, len, kLexObjects);
+    Value v;
+    if (value_next(&lx, &v) != kTokDictOpen || v.err) return 0;
+    return dict_view(t, v.start, v.end, dv);
+}
+
+// The /ColorSpace of the resources dictionary [from, to) of t, when it is
+// a reference, gets DefaultCMYK itself.
+static void mark_colour_space(Validity *v, const CarryPlan *p, const unsigned char *t, int64_t from,
+                              int64_t to) {
+    Value cs;
+    if (!dict_get(t, from, to, "ColorSpace", &cs) || cs.type != kValRef) return;
+    int64_t c = carried_index_of(p, cs.num);
+    if (c >= 0) v->flags[c] |= kVCsTop;
+}
+
+// Content of carried object `owner` uses DeviceCMYK: its resources get
+// DefaultCMYK; content without resources draws with the page's.
+static void mark_resources(Validity *v, const CarryPlan *p, int64_t owner, const DictView *dv) {
+    if (!dv_has(dv, kKResources)) {
+        v->pages_cmyk = 1;
+        return;
+    }
+    const Value *r = &dv->val[kKResources];
+    if (r->type == kTokDictOpen && !r->err) {
+        v->flags[owner] |= kVResNested;
+        mark_colour_space(v, p, dv->t, r->start, r->end);
+    } else if (r->type == kValRef) {
+        int64_t m = carried_index_of(p, r->num);
+        const ObjEntry *e = doc_find(p->doc, r->num);
+        Span s;
+        if (m < 0 || !e || !obj_value_span(p->doc, e, &s)) return;
+        v->flags[m] |= kVResTop;
+        mark_colour_space(v, p, s.buf, s.from, s.to);
+    }
+}
+
+// The decoded data of carried stream e in buf, or null; never the raw bytes
+// of a filter that the reader does not decode.
+static const unsigned char *stream_data(const Doc *doc, const ObjEntry *e, Buf *buf, int64_t *n) {
+    if (!e || !e->has_stream || e->in_objstm || e->dict_start < 0 ||
+        e->stream_kw <= e->dict_start || stream_data_len(e) <= 0)
+        return nullptr;
+    buf->len = 0;
+    const unsigned char *c = decoded_stream(e, doc->data, doc->len, buf, n);
+    Value filter;
+    if (c && c == doc->data + e->data_start &&
+        dict_get(doc->data, e->dict_start, e->stream_kw, "Filter", &filter))
+        return nullptr;
+    return c;
+}
+
+// Content stream old_num (carried object i): whether it uses DeviceCMYK;
+// kVRewriteCs when it names it as an operand.
+static int content_uses_cmyk(Validity *v, const CarryPlan *p, int64_t i, int64_t old_num,
+                             Buf *scratch) {
+    int64_t n = 0;
+    const unsigned char *c = stream_data(p->doc, doc_find(p->doc, old_num), scratch, &n);
+    if (!c) return 0;
+    int uses = 0;
+    int64_t nl = 0;
+    unsigned char *renamed = cmyk_content(c, n, &uses, &nl);
+    if (renamed && i >= 0) v->flags[i] |= kVRewriteCs;
+    free(renamed);
+    return uses;
+}
+
+// The glyph procedures of a Type 3 font (its /CharProcs, direct or not).
+static int type3_uses_cmyk(Validity *v, const CarryPlan *p, const DictView *dv, Buf *scratch) {
+    Span s;
+    Value cp;
+    if (!dv_has(dv, kKCharProcs) || !resolve_value(p->doc, dv->t, &dv->val[kKCharProcs], &s, &cp))
+        return 0;
+    if (cp.type != kTokDictOpen || cp.err) return 0;
+    int uses = 0;
+    Lexer lx;
+    dict_begin(&lx, s.buf, cp.start, cp.end);
+    Token k;
+    Value proc;
+    while (dict_entry(&lx, &k, &proc))
+        if (proc.type == kValRef &&
+            content_uses_cmyk(v, p, carried_index_of(p, proc.num), proc.num, scratch))
+            uses = 1;
+    return uses;
+}
+
+static int refuse_transparency(const char *in_path) {
+    set_error("transparency is not allowed in PDF/A-1: %s", in_path ? in_path : "(input)");
+    return -1;
+}
+
+int validity_plan(Validity *v, CarryPlan *p, const ResText *res, int32_t npages, int level,
+                  const char *in_path) {
+    memset(v, 0, sizeof *v);
+    v->level = level;
+    p->validity = v;
+    v->flags = (unsigned char *)calloc((size_t)(p->ncarried > 0 ? p->ncarried : 1), 1);
+    if (!v->flags) {
+        set_error("out of memory");
+        return -1;
+    }
+    v->nflags = p->ncarried;
+    const Doc *doc = p->doc;
+    EditList el = {nullptr, 0, 0, 0};
+    FreeOnExit<Edit> free_edits(el.items);
+    Buf scratch = {nullptr, 0, 0};
+    FreeOnExit<unsigned char> free_scratch(scratch.data);
+    EditCtx ctx;
+    memset(&ctx, 0, sizeof ctx);
+    ctx.doc = doc;
+    ctx.v = v;
+    ctx.level = level;
+
+    for (int64_t i = 0; i < p->ncarried; i++) {
+        const ObjEntry *e = doc_find(doc, p->carried_old[i]);
+        CarriedText ct;
+        if (!e) continue;
+        if (carried_text(doc, e, &ct, p->carried_check[i]) < 0) {
+            set_error("out of memory");
+            return -1;
+        }
+        FreeOnExit<unsigned char> free_owned(ct.owned);
+        if (!ct.t || !triggers(ct.t, ct.len)) continue;
+        ctx.transparent = nullptr;
+        int32_t n = collect_edits(&ctx, ct.t, ct.len, &el);
+        if (n < 0) {
+            set_error("out of memory");
+            return -1;
+        }
+        if (n > 0) v->flags[i] |= kVEdit;
+        if (level == 1 && ctx.transparent) return refuse_transparency(in_path);
+        DictView dv;
+        if (!top_dict(ct.t, ct.len, &dv)) continue;
+        int uses = 0;
+        if (e->has_stream && (dv_name_is(&dv, kKSubtype, "Form") || dv_has(&dv, kKPatternType)))
+            uses = content_uses_cmyk(v, p, i, p->carried_old[i], &scratch);
+        else if (dv_name_is(&dv, kKSubtype, "Type3"))
+            uses = type3_uses_cmyk(v, p, &dv, &scratch);
+        if (uses) mark_resources(v, p, i, &dv);
+        if (plan_cidset(v, p, &dv) < 0) {
+            set_error("out of memory");
+            return -1;
+        }
+    }
+    // The pages' resources (direct graphics states and colour spaces).
+    ctx.resources_top = 1;
+    for (int32_t i = 0; i < npages; i++) {
+        if (!res[i].p || (i > 0 && res[i].p == res[i - 1].p && res[i].len == res[i - 1].len))
+            continue;
+        if (!triggers(res[i].p, res[i].len)) continue;
+        ctx.transparent = nullptr;
+        if (collect_edits(&ctx, res[i].p, res[i].len, &el) < 0) {
+            set_error("out of memory");
+            return -1;
+        }
+        if (level == 1 && ctx.transparent) return refuse_transparency(in_path);
+    }
+    sort_cidsets(v);
+    v->cmyk_num = p->size;
+    v->cmyk_used = 0;  // set again by what is written
+    return 0;
+}
+
+void validity_free(Validity *v) {
+    for (int64_t i = 0; i < v->ncidsets; i++) free(v->cidsets[i].bits);
+    free(v->cidsets);
+    free(v->flags);
+    memset(v, 0, sizeof *v);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+static void write_walked(Out *o, const CarryPlan *p, EditCtx *ctx, const unsigned char *t,
+                         int64_t len) {
+    EditList el = {nullptr, 0, 0, 0};
+    if (collect_edits(ctx, t, len, &el) < 0)
+        o->failed = 1;
+    else
+        write_edited(o, p, t, len, &el);
+    free(el.items);
+}
+
+void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned char *t,
+                        int64_t len) {
+    Validity *v = p->validity;
+    const uint8_t walked = kVEdit | kVResTop | kVResNested | kVCsTop;
+    if (!v || i < 0 || i >= v->nflags || !(v->flags[i] & walked)) {
+        remap_refs_out(o, t, len, &p->map, p->null_num);
+        return;
+    }
+    EditCtx ctx;
+    memset(&ctx, 0, sizeof ctx);
+    ctx.doc = p->doc;
+    ctx.v = v;
+    ctx.flags = v->flags[i];
+    ctx.cidset_num = cidset_num_of(v, i);
+    ctx.level = v->level;
+    write_walked(o, p, &ctx, t, len);
+}
+
+void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int uses_cmyk,
+                          int64_t F) {
+    Validity *v = p->validity;
+    int needs = v && (uses_cmyk || v->pages_cmyk);
+    if (!res->p) {
+        if (needs) {
+            out_fmt(o,
+                    " /Resources << /Font << /F1 %ld 0 R >> /ColorSpace << /DefaultCMYK "
+                    "[/ICCBased %ld 0 R] >> >>",
+                    (long)F, (long)v->cmyk_num);
+            v->cmyk_used = 1;
+        } else {
+            out_fmt(o, " /Resources << /Font << /F1 %ld 0 R >> >>", (long)F);
+        }
+        return;
+    }
+    out_str(o, " /Resources ");
+    if (!v || (!needs && !triggers(res->p, res->len))) {
+        remap_refs_out(o, res->p, res->len, &p->map, p->null_num);
+        return;
+    }
+    if (needs) mark_colour_space(v, p, res->p, 0, res->len);
+    EditCtx ctx;
+    memset(&ctx, 0, sizeof ctx);
+    ctx.doc = p->doc;
+    ctx.v = v;
+    ctx.resources_top = 1;
+    ctx.uses_cmyk = needs;
+    ctx.level = v->level;
+    write_walked(o, p, &ctx, res->p, res->len);
+}
+
+// ---------------------------------------------------------------------------
+// Content streams renamed
+
+// The stream dictionary text d with its /Length made n: a new block, or null.
+static unsigned char *with_length(const unsigned char *d, int64_t len, int64_t n,
+                                  int64_t *out_len) {
+    Value v;
+    if (!dict_get(d, 0, len, "Length", &v) || v.err) return nullptr;
+    char num[32];
+    int k = snprintf(num, sizeof num, "%ld", (long)n);
+    int64_t nl = len - (v.end - v.start) + k;
+    unsigned char *s = (unsigned char *)malloc((size_t)nl + 1);
+    if (!s) return nullptr;
+    memcpy(s, d, (size_t)v.start);
+    memcpy(s + v.start, num, (size_t)k);
+    memcpy(s + v.start + k, d + v.end, (size_t)(len - v.end));
+    s[nl] = 0;
+    *out_len = nl;
+    return s;
+}
+
+static int64_t form_slot(const CarryPlan *p, int64_t i) {
+    int64_t lo = 0, hi = p->nforms;
+    while (lo < hi) {
+        int64_t mid = (lo + hi) / 2;
+        if (p->forms[mid].index < i)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// Carried stream i renamed: the form already re-encoded, or its data
+// decoded, renamed and written without its filters.
+static void rename_stream(CarryPlan *p, int64_t i, Buf *scratch) {
+    int64_t slot = form_slot(p, i);
+    int uses = 0;
+    int64_t nl = 0;
+    if (slot < p->nforms && p->forms[slot].index == i) {
+        CarryForm *cf = &p->forms[slot];
+        unsigned char *data = cmyk_content(cf->data, cf->data_len, &uses, &nl);
+        if (!data) return;
+        int64_t dl = 0;
+        unsigned char *dict = with_length(cf->dict, cf->dict_len, nl, &dl);
+        if (!dict) {
+            free(data);
+            return;
+        }
+        free(cf->data);
+        free(cf->dict);
+        cf->data = data;
+        cf->data_len = nl;
+        cf->dict = dict;
+        cf->dict_len = dl;
+        return;
+    }
+    const Doc *doc = p->doc;
+    const ObjEntry *e = doc_find(doc, p->carried_old[i]);
+    int64_t n = 0;
+    const unsigned char *c = stream_data(doc, e, scratch, &n);
+    unsigned char *data = c ? cmyk_content(c, n, &uses, &nl) : nullptr;
+    if (!data) return;
+    unsigned char *dict = nullptr;
+    int64_t dict_len = 0;
+    char close[8];
+    if (edited_stream_dict(doc, e, nl, 1, &dict, &dict_len) != kDictNew ||
+        text_check(dict, 0, dict_len, close, sizeof close) != kTextSound ||
+        !grow_for_one(p->forms, p->nforms, p->cap_forms, (int64_t)16)) {
+        free(dict);
+        free(data);
+        return;
+    }
+    memmove(p->forms + slot + 1, p->forms + slot, (size_t)(p->nforms - slot) * sizeof(CarryForm));
+    p->forms[slot] = {i, dict, dict_len, data, nl};
+    p->nforms++;
+}
+
+void validity_rewrite_forms(CarryPlan *p) {
+    Validity *v = p->validity;
+    if (!v) return;
+    Buf scratch = {nullptr, 0, 0};
+    for (int64_t i = 0; i < v->nflags && i < p->ncarried; i++)
+        if (v->flags[i] & kVRewriteCs) rename_stream(p, i, &scratch);
+    free(scratch.data);
+}
+
+// ---------------------------------------------------------------------------
+// Added objects
+
+int64_t write_validity_objects(Out *o, const CarryPlan *p, int64_t size) {
+    const Validity *v = p->validity;
+    if (!v) return size;
+    for (int64_t i = 0; i < v->ncidsets; i++) {
+        const CidSetObj *c = &v->cidsets[i];
+        out_begin_obj(o, c->num);
+        out_fmt(o, "<< /Length %ld >>\nstream\n", (long)c->len);
+        out_bytes(o, c->bits, (uint64_t)c->len);
+        out_str(o, "\nendstream\nendobj\n");
+    }
+    if (!v->cmyk_used) return size;
+    write_cmyk_profile(o, v->cmyk_num);
+    return v->cmyk_num + 1;
+}
