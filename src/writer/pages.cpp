@@ -305,12 +305,14 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     extra_boxes(doc, &pe, &g, boxes, sizeof boxes);
 
     int64_t pg = 3 * (int64_t)i + 3;
+    char cmyk[64];
+    page_default_cmyk(plan, uses_cmyk, cmyk, sizeof cmyk);
     out_begin_obj(o, pg);
     out_fmt(o,
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s]%s /Contents %ld 0 R /Resources "
-            "<< /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ] >> /XObject << /P%ld %ld 0 R "
+            "<< /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ]%s >> /XObject << /P%ld %ld 0 R "
             ">> >> >>\nendobj\n",
-            W, H, boxes, (long)(pg + 2), (long)(F + 5), (long)i, (long)(pg + 1));
+            W, H, boxes, (long)(pg + 2), (long)(F + 5), cmyk, (long)i, (long)(pg + 1));
 
     out_begin_obj(o, pg + 1);
     out_fmt(o, "<< /Type /XObject /Subtype /Form /BBox [%s %s %s %s]%s /Length %s", A, B, Cc, D,

@@ -262,6 +262,14 @@ void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned ch
     write_walked(o, p, &ctx, t, len);
 }
 
+void page_default_cmyk(const CarryPlan *p, int uses_cmyk, char *out, int cap) {
+    Validity *v = p->validity;
+    out[0] = 0;
+    if (!v || !(uses_cmyk || v->pages_cmyk)) return;
+    snprintf(out, (size_t)cap, " /DefaultCMYK [/ICCBased %ld 0 R]", (long)v->cmyk_num);
+    v->cmyk_used = 1;
+}
+
 void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int uses_cmyk,
                           int64_t F) {
     Validity *v = p->validity;

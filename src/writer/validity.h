@@ -65,6 +65,11 @@ void validity_free(Validity *v);
 // content uses DeviceCMYK at all (k, K, those names). A new block (caller
 // frees) when something was renamed, else null.
 unsigned char *cmyk_content(const unsigned char *c, int64_t len, int *uses, int64_t *out_len);
+// The entry " /DefaultCMYK [...]" for the new page's own /ColorSpace when
+// its content uses DeviceCMYK, else "". A form without resources of its own
+// draws with the resources of the content that draws it; a validator may
+// take the page's for them (PDFBox Preflight does), so both hold it.
+void page_default_cmyk(const CarryPlan *p, int uses_cmyk, char *out, int cap);
 // " /Resources <<...>>" of page i's form: its resources text renumbered and
 // edited (DefaultCMYK when the content uses DeviceCMYK), or the embedded
 // font alone when the page has none.
