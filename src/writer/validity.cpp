@@ -99,13 +99,17 @@ static void mark_resources(Validity *v, const CarryPlan *p, int64_t owner, const
 }
 
 // The decoded data of carried stream e in buf, or null; never the raw bytes
-// of a filter that the reader does not decode.
-static const unsigned char *stream_data(const Doc *doc, const ObjEntry *e, Buf *buf, int64_t *n) {
+// of a filter that the reader does not decode. What planning decodes shares
+// one budget, so that a stream that inflates without end fails alone.
+static const unsigned char *stream_data(const Doc *doc, const ObjEntry *e, Buf *buf, int64_t *n,
+                                        uint64_t *budget) {
     if (!e || !e->has_stream || e->in_objstm || e->dict_start < 0 ||
         e->stream_kw <= e->dict_start || stream_data_len(e) <= 0)
         return nullptr;
     buf->len = 0;
-    const unsigned char *c = decoded_stream(e, doc->data, doc->len, buf, n);
+    int failure = 0;
+    const unsigned char *c =
+        decoded_stream_within(e, doc->data, doc->len, buf, n, kCutFails, budget, &failure);
     Value filter;
     if (c && c == doc->data + e->data_start &&
         dict_get(doc->data, e->dict_start, e->stream_kw, "Filter", &filter))
@@ -116,9 +120,9 @@ static const unsigned char *stream_data(const Doc *doc, const ObjEntry *e, Buf *
 // Content stream old_num (carried object i): whether it uses DeviceCMYK;
 // kVRewriteCs when it names it as an operand.
 static int content_uses_cmyk(Validity *v, const CarryPlan *p, int64_t i, int64_t old_num,
-                             Buf *scratch) {
+                             Buf *scratch, uint64_t *budget) {
     int64_t n = 0;
-    const unsigned char *c = stream_data(p->doc, doc_find(p->doc, old_num), scratch, &n);
+    const unsigned char *c = stream_data(p->doc, doc_find(p->doc, old_num), scratch, &n, budget);
     if (!c) return 0;
     int uses = 0;
     int64_t nl = 0;
@@ -129,7 +133,8 @@ static int content_uses_cmyk(Validity *v, const CarryPlan *p, int64_t i, int64_t
 }
 
 // The glyph procedures of a Type 3 font (its /CharProcs, direct or not).
-static int type3_uses_cmyk(Validity *v, const CarryPlan *p, const DictView *dv, Buf *scratch) {
+static int type3_uses_cmyk(Validity *v, const CarryPlan *p, const DictView *dv, Buf *scratch,
+                           uint64_t *budget) {
     Span s;
     Value cp;
     if (!dv_has(dv, kKCharProcs) || !resolve_value(p->doc, dv->t, &dv->val[kKCharProcs], &s, &cp))
@@ -142,7 +147,7 @@ static int type3_uses_cmyk(Validity *v, const CarryPlan *p, const DictView *dv, 
     Value proc;
     while (dict_entry(&lx, &k, &proc))
         if (proc.type == kValRef &&
-            content_uses_cmyk(v, p, carried_index_of(p, proc.num), proc.num, scratch))
+            content_uses_cmyk(v, p, carried_index_of(p, proc.num), proc.num, scratch, budget))
             uses = 1;
     return uses;
 }
@@ -168,6 +173,7 @@ int validity_plan(Validity *v, CarryPlan *p, const ResText *res, int32_t npages,
     FreeOnExit<Edit> free_edits(el.items);
     Buf scratch = {nullptr, 0, 0};
     FreeOnExit<unsigned char> free_scratch(scratch.data);
+    uint64_t budget = kDecodeLimit;
     EditCtx ctx;
     memset(&ctx, 0, sizeof ctx);
     ctx.doc = doc;
@@ -196,9 +202,9 @@ int validity_plan(Validity *v, CarryPlan *p, const ResText *res, int32_t npages,
         if (!top_dict(ct.t, ct.len, &dv)) continue;
         int uses = 0;
         if (e->has_stream && (dv_name_is(&dv, kKSubtype, "Form") || dv_has(&dv, kKPatternType)))
-            uses = content_uses_cmyk(v, p, i, p->carried_old[i], &scratch);
+            uses = content_uses_cmyk(v, p, i, p->carried_old[i], &scratch, &budget);
         else if (dv_name_is(&dv, kKSubtype, "Type3"))
-            uses = type3_uses_cmyk(v, p, &dv, &scratch);
+            uses = type3_uses_cmyk(v, p, &dv, &scratch, &budget);
         if (uses) mark_resources(v, p, i, &dv);
         if (plan_cidset(v, p, &dv) < 0) {
             set_error("out of memory");
@@ -337,7 +343,7 @@ static int64_t form_slot(const CarryPlan *p, int64_t i) {
 
 // Carried stream i renamed: the form already re-encoded, or its data
 // decoded, renamed and written without its filters.
-static void rename_stream(CarryPlan *p, int64_t i, Buf *scratch) {
+static void rename_stream(CarryPlan *p, int64_t i, Buf *scratch, uint64_t *budget) {
     int64_t slot = form_slot(p, i);
     int uses = 0;
     int64_t nl = 0;
@@ -362,7 +368,7 @@ static void rename_stream(CarryPlan *p, int64_t i, Buf *scratch) {
     const Doc *doc = p->doc;
     const ObjEntry *e = doc_find(doc, p->carried_old[i]);
     int64_t n = 0;
-    const unsigned char *c = stream_data(doc, e, scratch, &n);
+    const unsigned char *c = stream_data(doc, e, scratch, &n, budget);
     unsigned char *data = c ? cmyk_content(c, n, &uses, &nl) : nullptr;
     if (!data) return;
     unsigned char *dict = nullptr;
@@ -384,8 +390,9 @@ void validity_rewrite_forms(CarryPlan *p) {
     Validity *v = p->validity;
     if (!v) return;
     Buf scratch = {nullptr, 0, 0};
+    uint64_t budget = kDecodeLimit;
     for (int64_t i = 0; i < v->nflags && i < p->ncarried; i++)
-        if (v->flags[i] & kVRewriteCs) rename_stream(p, i, &scratch);
+        if (v->flags[i] & kVRewriteCs) rename_stream(p, i, &scratch, &budget);
     free(scratch.data);
 }
 
