@@ -76,16 +76,24 @@ void colour_rules(EditCtx *ctx, const DictView *dv, int at, EditList *l) {
 // ---------------------------------------------------------------------------
 // Content
 
-// Whether the content may use DeviceCMYK at all: a k or K standing alone,
-// or the letters CMYK. Most content has neither and is not lexed.
+// Whether the content may use DeviceCMYK at all: a k or K after white
+// space that follows a number (its last operand), or the letters CMYK. Most
+// content has neither and is not lexed; a kerned "(k)" in a TJ array is no
+// reason to.
 static int may_use_cmyk(const unsigned char *c, int64_t len) {
-    for (int64_t i = 0; i < len; i++) {
-        unsigned char ch = c[i];
-        if (ch != 'k' && ch != 'K') continue;
-        int before = i == 0 || is_pdf_ws(c[i - 1]) || is_pdf_delim(c[i - 1]);
-        int after = i + 1 == len || is_pdf_ws(c[i + 1]) || is_pdf_delim(c[i + 1]);
-        if (before && after) return 1;
-        if (ch == 'K' && i >= 3 && memcmp(c + i - 3, "CMYK", 4) == 0) return 1;
+    static const unsigned char kOps[2] = {'k', 'K'};
+    for (unsigned char ch : kOps) {
+        for (const unsigned char *at = c + 1; at < c + len;) {
+            at = (const unsigned char *)memchr(at, ch, (size_t)(c + len - at));
+            if (!at) break;
+            int64_t i = at++ - c;
+            if (ch == 'K' && i >= 3 && memcmp(c + i - 3, "CMYK", 4) == 0) return 1;
+            if (i + 1 < len && !is_pdf_ws(c[i + 1]) && !is_pdf_delim(c[i + 1])) continue;
+            int64_t j = i - 1;
+            if (!is_pdf_ws(c[j])) continue;
+            while (j > 0 && is_pdf_ws(c[j])) j--;
+            if (is_digit_c(c[j]) || c[j] == '.') return 1;
+        }
     }
     return 0;
 }

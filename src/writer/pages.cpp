@@ -298,6 +298,15 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     int64_t clen;
     if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
     int64_t nlen = 0;
+    // DeviceCMYK operands renamed before the text is re-encoded: the glyph
+    // indices that re-encoding writes into strings are bytes that look like
+    // anything.
+    int uses_cmyk = 0;
+    unsigned char *recoloured = cmyk_content(content, clen, &uses_cmyk, &nlen);
+    if (recoloured) {
+        content = recoloured;
+        clen = nlen;
+    }
     unsigned char *rewritten =
         rewrite_content(content, clen, fonts, plan->infos, plan->ninfos, &nlen);
     if (rewritten) {
@@ -307,12 +316,8 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
         // page takes two copies of its content at a time, not three.
         if (scratch->cap > kReleaseAbove) buf_free(scratch);
         if (joined->cap > kReleaseAbove) buf_free(joined);
-    }
-    int uses_cmyk = 0;
-    unsigned char *recoloured = cmyk_content(content, clen, &uses_cmyk, &nlen);
-    if (recoloured) {
-        content = recoloured;
-        clen = nlen;
+        free(recoloured);
+        recoloured = nullptr;
     }
 
     Geometry g;

@@ -44,7 +44,28 @@ static const char *const kTriggers[] = {
     "BM",         "CIDFontType2", "CIDFontType0", "Form",        "PatternType", "Type3",
 };
 
+// Whether the text holds a "/" followed by a trigger's name, or a name with
+// an escape: the cheap test before lexing (names of glyphs such as /caron
+// are no /ca).
+static int may_trigger(const unsigned char *t, int64_t len) {
+    for (const unsigned char *at = t; at < t + len;) {
+        at = (const unsigned char *)memchr(at, '/', (size_t)(t + len - at));
+        if (!at) return 0;
+        at++;
+        int64_t left = t + len - at;
+        if (memchr(at, '#', (size_t)(left < 16 ? left : 16))) return 1;
+        for (const char *name : kTriggers) {
+            int64_t n = (int64_t)strlen(name);
+            if (n <= left && memcmp(at, name, (size_t)n) == 0 &&
+                (n == left || !is_pdf_regular(at[n])))
+                return 1;
+        }
+    }
+    return 0;
+}
+
 static int triggers(const unsigned char *t, int64_t len) {
+    if (!may_trigger(t, len)) return 0;
     Lexer lx;
     lex_init(&lx, t, 0, len, kLexObjects);
     Token k;
