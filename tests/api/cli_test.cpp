@@ -5,6 +5,7 @@
 
 #include "api/util.h"
 #include "support/fixture.h"
+#include "support/writer_util.h"
 
 namespace {
 // Runs the program with the arguments; returns its exit status and what it
@@ -22,12 +23,7 @@ TEST(Cli, ExitStatusAndMessages) {
     std::string missing = fx::temp_dir() + "/cli-missing.pdf";
     // A graphics state with constant alpha: part 1 refuses it.
     fx::PdfBuilder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3,
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << "
-          "/ExtGState << /GS0 << /ca 0.5 >> >> >> >>");
-    b.stream(4, "/GS0 gs 0 0 10 10 re f");
+    wu::one_page(b, "<< /ExtGState << /GS0 << /ca 0.5 >> >> >>", "/GS0 gs 0 0 10 10 re f");
     std::string alpha = fx::write_temp("cli-alpha.pdf", b.finish());
     struct Row {
         std::string args;

@@ -176,6 +176,25 @@ inline Converted convert_keep(const std::string &name, const std::string &pdf, i
     return c;
 }
 
+// Objects 1 to 4 of a one-page document: the catalog, the page tree, the
+// page (200 x 200, with these resources) and its content.
+inline void one_page(fx::PdfBuilder &b, const std::string &resources, const std::string &content) {
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " +
+              resources + " >>");
+    b.stream(4, content);
+}
+
+// The text with every run of spaces made one.
+inline std::string squeezed(const std::string &s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ' || r.empty() || r.back() != ' ') r += c;
+    return r;
+}
+
 // The first in-use object whose text (stream data aside) holds part, or 0.
 inline int64_t object_with(const OutFile &f, const std::string &part) {
     for (int64_t k = 1; k < (int64_t)f.offsets.size(); k++)

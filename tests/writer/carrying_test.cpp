@@ -307,12 +307,8 @@ TEST(CompleteCarrying, Type0FontKeepsItsText) {
 // or with a CR; a stream whose data is followed by endstream directly.
 TEST(CompleteCarrying, EndobjAndEndstreamStandOnTheirOwnLines) {
     fx::PdfBuilder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3,
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
-          "/Properties << /P 5 0 R /Q 6 0 R /R 7 0 R /S 8 0 R >> >> >>");
-    b.stream(4, "0 0 10 10 re f");
+    wu::one_page(b, "<< /Properties << /P 5 0 R /Q 6 0 R /R 7 0 R /S 8 0 R >> >>",
+                 "0 0 10 10 re f");
     b.raw("5 0 obj<< /A 1 >>endobj\n");
     b.raw("6 0 obj 42 endobj\n");
     b.raw("7 0 obj\r[1 (a) 2]\rendobj\r");

@@ -32,15 +32,10 @@ struct Font {
 // map the CIDs are the glyphs.
 std::string cid_doc(const Font &f) {
     fx::PdfBuilder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3,
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
-          "/Font << /F0 5 0 R >> >> >>");
     bool map = f.map[0] != 0;
-    b.stream(4,
-             std::string("BT /F0 24 Tf 10 100 Td ") + (map ? "<000100020003>" : "<002400030044>") +
-                 " Tj ET");
+    wu::one_page(b, "<< /Font << /F0 5 0 R >> >>",
+                 std::string("BT /F0 24 Tf 10 100 Td ") +
+                     (map ? "<000100020003>" : "<002400030044>") + " Tj ET");
     b.obj(5,
           std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + f.name +
               " /Encoding /Identity-H /DescendantFonts [6 0 R] >>");

@@ -20,12 +20,7 @@ bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string squeezed(const std::string &s) {
-    std::string r;
-    for (char c : s)
-        if (c != ' ' || r.empty() || r.back() != ' ') r += c;
-    return r;
-}
+using wu::squeezed;
 
 const char *kForm = "/Type /XObject /Subtype /Form /BBox [0 0 20 20] ";
 
@@ -36,18 +31,14 @@ const char *kForm = "/Type /XObject /Subtype /Form /BBox [0 0 20 20] ";
 // /DeviceCMYK for CS (D), and one without resources (C).
 std::string cmyk_doc() {
     fx::PdfBuilder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3,
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
-          "/ColorSpace << /Sp [/Separation /Spot /DeviceCMYK 8 0 R] >> /XObject << /Im 5 0 R /A "
-          "6 0 R /B 7 0 R /C 9 0 R /D 12 0 R >> >> >>");
-    b.stream(4,
-             "0 0 0 1 k 0 1 0 0 K 10 10 50 50 re B\n"
-             "/DeviceCMYK cs 0 1 1 0 sc 70 10 20 20 re f\n"
-             "q 20 0 0 20 100 10 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x10\x20\x30\x40 EI Q\n"
-             "/Sp cs 1 sc 130 10 20 20 re f\n"
-             "q 20 0 0 20 160 10 cm /Im Do Q /A Do /B Do /C Do /D Do\n");
+    wu::one_page(b,
+                 "<< /ColorSpace << /Sp [/Separation /Spot /DeviceCMYK 8 0 R] >> /XObject << /Im "
+                 "5 0 R /A 6 0 R /B 7 0 R /C 9 0 R /D 12 0 R >> >>",
+                 "0 0 0 1 k 0 1 0 0 K 10 10 50 50 re B\n"
+                 "/DeviceCMYK cs 0 1 1 0 sc 70 10 20 20 re f\n"
+                 "q 20 0 0 20 100 10 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x10\x20\x30\x40 EI Q\n"
+                 "/Sp cs 1 sc 130 10 20 20 re f\n"
+                 "q 20 0 0 20 160 10 cm /Im Do Q /A Do /B Do /C Do /D Do\n");
     b.stream(5, std::string("\x00\xff\x00\x00", 4),
              "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceCMYK "
              "/BitsPerComponent 8");
@@ -134,12 +125,7 @@ TEST(Cmyk, PartOneOutputIsValidPdfA1b) {
 // not use it. A document without CMYK gets no profile at all.
 TEST(Cmyk, FormWithoutResourcesAndDocumentWithoutCmyk) {
     fx::PdfBuilder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3,
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
-          "/XObject << /C 5 0 R >> >> >>");
-    b.stream(4, "0 0 1 rg 0 0 9 9 re f /C Do");
+    wu::one_page(b, "<< /XObject << /C 5 0 R >> >>", "0 0 1 rg 0 0 9 9 re f /C Do");
     b.stream(5, "0 0 0 1 k 0 0 3 3 re f", kForm);
     wu::Converted c = wu::convert_keep("cmyk-inherited", b.finish(), 1);
     ASSERT_EQ(c.rc, 1) << c.err;

@@ -18,25 +18,14 @@ bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
-// The text with every run of spaces made one.
-std::string squeezed(const std::string &s) {
-    std::string r;
-    for (char c : s)
-        if (c != ' ' || r.empty() || r.back() != ' ') r += c;
-    return r;
-}
+using wu::squeezed;
 
 // One page whose resources are `resources`; the page draws the form 6 when
 // there is one. Objects 5 on are the caller's (`more`).
 std::string page_doc(const std::string &resources, const std::string &content,
                      void (*more)(fx::PdfBuilder &) = nullptr) {
     fx::PdfBuilder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3,
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " +
-              resources + " >>");
-    b.stream(4, content);
+    wu::one_page(b, resources, content);
     if (more) more(b);
     return b.finish();
 }
