@@ -255,6 +255,7 @@ void validity_free(Validity *v) {
     for (int64_t i = 0; i < v->ncidsets; i++) free(v->cidsets[i].bits);
     free(v->cidsets);
     free(v->flags);
+    free(v->last_res.edits.items);
     memset(v, 0, sizeof *v);
 }
 
@@ -314,19 +315,34 @@ void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int us
         return;
     }
     out_str(o, " /Resources ");
-    if (!v || (!needs && !triggers(res->p, res->len))) {
+    if (!v) {
         remap_refs_out(o, res->p, res->len, &p->map, p->null_num);
         return;
     }
-    if (needs) mark_colour_space(v, p, res->p, 0, res->len);
-    EditCtx ctx;
-    memset(&ctx, 0, sizeof ctx);
-    ctx.doc = p->doc;
-    ctx.v = v;
-    ctx.resources_top = 1;
-    ctx.uses_cmyk = needs;
-    ctx.level = v->level;
-    write_walked(o, p, &ctx, res->p, res->len);
+    // Pages that inherit their resources share the text: what the previous
+    // page found for it holds for this one.
+    PageResEdits *last = &v->last_res;
+    if (last->p != res->p || last->len != res->len || last->needs != needs) {
+        last->p = res->p;
+        last->len = res->len;
+        last->needs = needs;
+        last->walked = needs || triggers(res->p, res->len);
+        last->edits.count = 0;
+        if (needs) mark_colour_space(v, p, res->p, 0, res->len);
+        EditCtx ctx;
+        memset(&ctx, 0, sizeof ctx);
+        ctx.doc = p->doc;
+        ctx.v = v;
+        ctx.resources_top = 1;
+        ctx.uses_cmyk = needs;
+        ctx.level = v->level;
+        if (last->walked && collect_edits(&ctx, res->p, res->len, &last->edits) < 0) {
+            last->p = nullptr;
+            o->failed = 1;
+            return;
+        }
+    }
+    write_edited(o, p, res->p, res->len, &last->edits);
 }
 
 // ---------------------------------------------------------------------------

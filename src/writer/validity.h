@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "reader/objaccess.h"
+#include "writer/carried_edit.h"
 #include "writer/out.h"
 
 struct CarryPlan;
@@ -30,6 +31,14 @@ struct CidSetObj {
     int64_t len;
 };
 
+// The changes to the last page resources text written.
+struct PageResEdits {
+    const unsigned char *p;
+    int64_t len;
+    int needs, walked;
+    EditList edits;
+};
+
 struct Validity {
     int level;
     unsigned char *flags;  // per carried object
@@ -45,6 +54,7 @@ struct Validity {
     int pages_cmyk;
     // Carried CID fonts whose program could not be read for their CIDSet.
     int64_t cid_unreadable;
+    PageResEdits last_res;
 };
 
 // The carried object that input object old_num becomes, as an index into

@@ -139,6 +139,35 @@ TEST(Cmyk, FormWithoutResourcesAndDocumentWithoutCmyk) {
     EXPECT_FALSE(has(wu::all_dicts(plain.f), "CMYK"));
 }
 
+// Pages that inherit one resources dictionary: only the page whose content
+// uses DeviceCMYK gets DefaultCMYK in the copy its form holds.
+TEST(Cmyk, SharedResourcesChangeOnlyWhereUsed) {
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2,
+          "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Resources << /ColorSpace << /G "
+          "/DeviceGray >> >> >>");
+    for (int k = 0; k < 3; k++)
+        b.obj(3 + k,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
+                  std::to_string(6 + k) + " 0 R >>");
+    b.stream(6, "0.5 g 0 0 9 9 re f");
+    b.stream(7, "0 0 0 1 k 0 0 9 9 re f");
+    b.stream(8, "/G cs 0.5 sc 0 0 9 9 re f");
+    wu::Converted c = wu::convert_keep("cmyk-shared", b.finish(), 1);
+    ASSERT_EQ(c.rc, 1) << c.err;
+    std::string cs = cmyk_space(c.f);
+    // Page i's form is 3i + 4.
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        std::string form = squeezed(wu::dict(c.f, 3 * i + 4));
+        EXPECT_EQ(has(form, "/Resources << /ColorSpace <</DefaultCMYK " + cs + " /G /DeviceGray"),
+                  i == 1)
+            << form;
+        EXPECT_TRUE(has(form, "/G /DeviceGray >>")) << form;
+    }
+}
+
 // Mean and largest difference of two renders of one page (P6 files of the
 // same size), over every channel of every pixel.
 bool render_diff(const std::string &a, const std::string &b, double *mean, int *worst) {
