@@ -139,10 +139,7 @@ int plan_cidset(Validity *v, CarryPlan *p, const DictView *font) {
     int64_t len = 0;
     unsigned char *bits = count > 0 ? cidset_bytes(cids, &len) : nullptr;
     free(cids);
-    if (!bits) {
-        v->cid_unreadable++;
-        return 0;
-    }
+    if (!bits) return 0;
     if (!grow_for_one(v->cidsets, v->ncidsets, v->cap_cidsets, (int64_t)8)) {
         free(bits);
         return -1;

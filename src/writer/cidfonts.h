@@ -9,8 +9,8 @@ struct Validity;
 
 // For the carried CID font dictionary font: when its descriptor needs a
 // CIDSet (part 1, a subset, none there), computes it from the embedded
-// program and gives it the number p->size (which grows by one). A program
-// that cannot be read is counted in v->cid_unreadable. 0, or -1 when
+// program and gives it the number p->size (which grows by one). A font
+// whose program cannot be read keeps its descriptor as it is. 0, or -1 when
 // memory runs out.
 int plan_cidset(Validity *v, CarryPlan *p, const DictView *font);
 // After planning: the CIDSets in the order of their descriptors.

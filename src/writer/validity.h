@@ -52,8 +52,6 @@ struct Validity {
     // Content without resources of its own uses DeviceCMYK: it draws with
     // the resources of the page, so every page's resources get DefaultCMYK.
     int pages_cmyk;
-    // Carried CID fonts whose program could not be read for their CIDSet.
-    int64_t cid_unreadable;
     PageResEdits last_res;
 };
 
