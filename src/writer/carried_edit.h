@@ -99,8 +99,8 @@ struct EditCtx {
     int resources_top;   // the text is a page's resources dictionary
     int uses_cmyk;       // ... and that page's content uses DeviceCMYK
     int level;
-    // Found on the way: real transparency (part 1 refuses it), and which
-    // rules apply (the kV... bits a write needs).
+    // Found on the way: real transparency, which part 1 refuses (what kind
+    // of it, null for none).
     const char *transparent;
 };
 

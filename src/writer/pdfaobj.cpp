@@ -4,6 +4,8 @@
 //   F + 9  XMP metadata packet             F + 10 document information
 // Apart from the part number in the packet and the object numbers these are
 // the same in every output: the dates are fixed, nothing reads the clock.
+// The CMYK input profile is written after the carried objects, in the
+// outputs that use DeviceCMYK.
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -15,7 +15,7 @@ struct CarryPlan;
 // Per carried object: what writing it changes besides the rules that its
 // own text triggers.
 enum : uint8_t {
-    kVEdit = 1,        // its text triggers a rule: it is walked when written
+    kVEdit = 1,        // the rules change its text: it is walked when written
     kVResTop = 2,      // it is a resources dictionary of content that uses DeviceCMYK
     kVResNested = 4,   // its own direct /Resources serve content that uses DeviceCMYK
     kVCsTop = 8,       // it is the /ColorSpace dictionary of such resources
