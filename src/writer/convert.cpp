@@ -24,6 +24,7 @@
 #include "reader/objaccess.h"
 #include "writer/carry.h"
 #include "writer/docobjs.h"
+#include "writer/nav.h"
 #include "writer/out.h"
 #include "writer/output_file.h"
 #include "writer/pages.h"
@@ -33,6 +34,7 @@ struct ConvState {
     ResText *res;        // per page; p null when the page has none
     int32_t npages;
     CarryPlan plan;
+    NavPlan nav;
     ResCache res_cache;
     Out out;
     Buf scratch, joined;  // content decoding, reused from page to page
@@ -44,6 +46,7 @@ static void conv_free(ConvState *s) {
     free(s->fonts);
     free(s->res);
     carry_free(&s->plan);
+    nav_free(&s->nav);
     res_cache_free(&s->res_cache);
     out_free(&s->out);
     free(s->scratch.data);
@@ -133,6 +136,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         for (int32_t k = 0; k < s.fonts[i].count; k++)
             carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
     }
+    if (nav_collect(&s.nav, doc, &s.plan, level) != 0) return fail_oom(&s);
     if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
     int64_t S = s.plan.size;
 
@@ -141,10 +145,10 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
-    out_fmt(
-        o,
-        "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ] >>\nendobj\n",
-        (long)(F + 9), (long)(F + 8));
+    out_fmt(o, "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ]",
+            (long)(F + 9), (long)(F + 8));
+    nav_catalog_entries(o, &s.nav, &s.plan);
+    out_str(o, " >>\nendobj\n");
     out_begin_obj(o, 2);
     out_fmt(o, "<< /Type /Pages /Count %ld /Kids [", (long)N);
     for (int64_t i = 0; i < N && !o->failed; i++)
@@ -152,7 +156,8 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
     out_str(o, "]>>\nendobj\n");
 
     for (int32_t i = 0; i < s.npages; i++) {
-        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, F, &s.scratch, &s.joined) != 0) {
+        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, &s.nav, F, &s.scratch,
+                       &s.joined) != 0) {
             conv_free(&s);
             return 0;
         }

@@ -1,0 +1,153 @@
+// The texts that the carrying of annotations and navigation makes, and the
+// values it reads: dictionaries, numbers and names, indirect references
+// followed.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/numfmt.h"
+#include "base/mem.h"
+#include "writer/navwork.h"
+
+void ed_init(EdText *t) {
+    memset(t, 0, sizeof *t);
+    buf_reserve(&t->b, 256);
+    if (!t->b.data) t->failed = 1;
+}
+
+void ed_bytes(EdText *t, const void *p, uint64_t n) {
+    if (t->failed || n == 0) return;
+    uint64_t before = t->b.len;
+    buf_bytes(&t->b, p, n);
+    if (!t->b.data || t->b.len != before + n) t->failed = 1;
+}
+
+void ed_str(EdText *t, const char *s) { ed_bytes(t, s, strlen(s)); }
+
+void ed_num(EdText *t, double x) {
+    char s[64];
+    fmt_f(s, x);
+    ed_str(t, " ");
+    ed_str(t, s);
+}
+
+void ed_ref(EdText *t, int64_t n) {
+    char s[48];
+    snprintf(s, sizeof s, " %ld 0 R", (long)n);
+    ed_str(t, s);
+}
+
+void ed_span(EdText *t, const unsigned char *buf, int64_t from, int64_t to) {
+    if (to <= from) return;
+    ed_str(t, " ");
+    ed_bytes(t, buf + from, (uint64_t)(to - from));
+}
+
+unsigned char *ed_take(EdText *t, int64_t *len) {
+    unsigned char *p = t->failed ? nullptr : t->b.data;
+    *len = p ? (int64_t)t->b.len : 0;
+    if (!p) free(t->b.data);
+    memset(t, 0, sizeof *t);
+    return p;
+}
+
+void ed_free(EdText *t) {
+    free(t->b.data);
+    memset(t, 0, sizeof *t);
+}
+
+// ---------------------------------------------------------------------------
+
+void nav_queue(NavWork *w, int64_t n, int32_t kind) {
+    const Doc *doc = w->doc;
+    if (n <= 0 || n > doc->max_num || w->queued[n] || !doc_find(doc, n)) return;
+    // An annotation of a page has its own text already; one that is dropped
+    // is named by nothing that is kept.
+    if (w->ann[n] != kAnnNone) return;
+    if (!grow_for_one(w->items, w->nitems, w->cap_items, (int64_t)64)) {
+        w->oom = 1;
+        return;
+    }
+    w->queued[n] = 1;
+    w->items[w->nitems++] = NavItem{n, kind};
+}
+
+int nav_kept_annot(const NavWork *w, int64_t n) {
+    return n > 0 && n <= w->doc->max_num && w->ann[n] == kAnnKept;
+}
+
+int nav_dropped_annot(const NavWork *w, int64_t n) {
+    return n > 0 && n <= w->doc->max_num && w->ann[n] == kAnnDropped;
+}
+
+int nav_dict(const NavWork *w, const unsigned char *buf, const Value *v, Span *out, Value *res) {
+    return resolve_value(w->doc, buf, v, out, res) && res->type == kTokDictOpen && !res->err;
+}
+
+int nav_obj_dict(const NavWork *w, int64_t n, Span *out, Value *res) {
+    const ObjEntry *e = n > 0 ? doc_find(w->doc, n) : nullptr;
+    if (!e || !obj_value_span(w->doc, e, out)) return 0;
+    Lexer lx;
+    lex_init(&lx, out->buf, out->from, out->to, kLexObjects);
+    return value_next(&lx, res) == kTokDictOpen && !res->err;
+}
+
+int value_number(const unsigned char *buf, const Value *v, double *x) {
+    if (v->type != kTokInt && v->type != kTokReal) return 0;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, buf, v->start, v->end, kLexObjects);
+    lex_next(&lx, &t);
+    *x = tok_real(buf, &t);
+    return 1;
+}
+
+int nav_int(const NavWork *w, const unsigned char *buf, const Value *v, int64_t *x) {
+    Span s;
+    Value r;
+    if (!resolve_value(w->doc, buf, v, &s, &r) || r.type != kTokInt) return 0;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, s.buf, r.start, r.end, kLexObjects);
+    lex_next(&lx, &t);
+    *x = tok_int(s.buf, &t);
+    return 1;
+}
+
+int nav_true(const NavWork *w, const unsigned char *buf, const Value *v) {
+    Span s;
+    Value r;
+    if (!resolve_value(w->doc, buf, v, &s, &r) || r.type != kTokKeyword) return 0;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, s.buf, r.start, r.end, kLexObjects);
+    lex_next(&lx, &t);
+    return tok_is_kw(s.buf, &t, "true");
+}
+
+int value_is_name(const unsigned char *buf, const Value *v, const char *name) {
+    if (v->type != kTokName) return 0;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, buf, v->start, v->end, kLexObjects);
+    lex_next(&lx, &t);
+    return tok_is_name(buf, &t, name);
+}
+
+int64_t nav_numbers(const NavWork *w, const unsigned char *buf, const Value *v, double *out,
+                    int64_t cap) {
+    Span s;
+    Value a;
+    if (!resolve_value(w->doc, buf, v, &s, &a) || a.type != kTokArrayOpen || a.err) return -1;
+    Lexer lx;
+    lex_init(&lx, s.buf, a.start + 1, a.end, kLexObjects);
+    Value e;
+    int64_t n = 0;
+    while (value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose) {
+        double x;
+        if (!value_number(s.buf, &e, &x)) return -1;
+        if (n < cap) out[n] = x;
+        n++;
+    }
+    return n;
+}
