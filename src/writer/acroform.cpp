@@ -34,6 +34,21 @@ static void field_refs(NavWork *w, EdText *out, const unsigned char *buf, const 
     ed_str(out, " ]");
 }
 
+void nav_form_defaults(NavWork *w) {
+    const Doc *doc = w->doc;
+    const ObjEntry *e = doc_find(doc, doc->catalog);
+    Span s, fs;
+    Value v, d;
+    if (!e || !obj_dict_get(doc, e, "AcroForm", &s, &v) || !nav_dict(w, s.buf, &v, &fs, &d)) return;
+    static const char *const kKeys[] = {"NeedAppearances", "DA", "Q", "CO"};
+    Value x[4];
+    uint32_t found = dict_get_keys(fs.buf, d.start, d.end, kKeys, 4, x);
+    w->need_appearances = (found & 1) && nav_true(w, fs.buf, &x[0]);
+    NavAttr *slots[] = {nullptr, &w->form_da, &w->form_q, &w->form_co};
+    for (int k = 1; k < 4; k++)
+        if (found >> k & 1) *slots[k] = NavAttr{1, fs.buf, x[k]};
+}
+
 void nav_acroform(NavWork *w, EdText *out, const unsigned char *buf, const Value *v) {
     Span s;
     Value d;
@@ -45,11 +60,7 @@ void nav_acroform(NavWork *w, EdText *out, const unsigned char *buf, const Value
     Value e;
     while (dict_entry(&lx, &k, &e)) {
         if (e.err) continue;
-        if (tok_is_name(s.buf, &k, "NeedAppearances")) {
-            w->need_appearances = nav_true(w, s.buf, &e);
-            continue;
-        }
-        if (tok_is_name(s.buf, &k, "XFA")) continue;
+        if (tok_is_name(s.buf, &k, "NeedAppearances") || tok_is_name(s.buf, &k, "XFA")) continue;
         ed_span(out, s.buf, k.start, k.end);
         if (tok_is_name(s.buf, &k, "Fields") || tok_is_name(s.buf, &k, "CO"))
             field_refs(w, out, s.buf, &e);

@@ -121,7 +121,7 @@ static int64_t flags_of(const NavWork *w, const Span *s, const Value *d) {
 }
 
 // 1 when the annotation is carried; otherwise the reason is counted.
-static int keep_annot(NavWork *w, const Span *s, const Value *d) {
+static int keep_annot(NavWork *w, int64_t n, const Span *s, const Value *d) {
     Value sub;
     if (!dict_get(s->buf, d->start, d->end, "Subtype", &sub) ||
         !kind_allowed(s->buf, &sub, w->level)) {
@@ -136,8 +136,9 @@ static int keep_annot(NavWork *w, const Span *s, const Value *d) {
     Span ns;
     Value nd;
     int states = 0;
-    if (!shown_appearance(w, s, d, value_is_name(s->buf, &sub, "Widget"), &ns, &nd, &states) &&
-        !states) {
+    int widget = value_is_name(s->buf, &sub, "Widget");
+    if (widget && nav_field_shows_value(w, n, s, d)) return 1;
+    if (!shown_appearance(w, s, d, widget, &ns, &nd, &states) && !states) {
         w->counts->dropped_no_appearance++;
         return 0;
     }
@@ -238,8 +239,17 @@ static void put_insets(NavWork *w, EdText *t, const unsigned char *buf, const Va
     ed_str(t, " ]");
 }
 
-static void put_appearance(NavWork *w, EdText *t, const Span *s, const Value *d, int widget,
-                           const PageXform *xf) {
+static void put_appearance(NavWork *w, EdText *t, int64_t n, const Span *s, const Value *d,
+                           int widget, const PageXform *xf) {
+    if (widget) {
+        int64_t made = nav_field_appearance(w, n, s, d, xf);
+        if (made > 0) {
+            ed_str(t, " /AP << /N");
+            ed_ref(t, made);
+            ed_str(t, " >>");
+            return;
+        }
+    }
     Span ns;
     Value nd;
     int states = 0;
@@ -267,7 +277,8 @@ static void put_appearance(NavWork *w, EdText *t, const Span *s, const Value *d,
 
 // The output's text of the annotation dictionary d on page `page` (-1: a
 // widget that no page lists).
-static void edit_annot(NavWork *w, EdText *t, const Span *s, const Value *d, int32_t page) {
+static void edit_annot(NavWork *w, EdText *t, int64_t n, const Span *s, const Value *d,
+                       int32_t page) {
     const unsigned char *buf = s->buf;
     const PageXform *xf = page >= 0 ? &w->xf[page] : nullptr;
     Value sub;
@@ -275,6 +286,8 @@ static void edit_annot(NavWork *w, EdText *t, const Span *s, const Value *d, int
     int widget = value_is_name(buf, &sub, "Widget");
     int text = value_is_name(buf, &sub, "Text");
     int64_t flags = flags_of(w, s, d);
+    Value ap;
+    int has_ap = dict_get(buf, d->start, d->end, "AP", &ap);
     if (text) flags |= kFlNoZoom | kFlNoRotate;
     flags = (flags | kFlPrint) & ~(int64_t)kFlInvisible;
     int no_rotate = (flags & kFlNoRotate) != 0;
@@ -293,7 +306,7 @@ static void edit_annot(NavWork *w, EdText *t, const Span *s, const Value *d, int
         for (const char *g : kGone) gone |= tok_is_name(buf, &k, g);
         if (gone) continue;
         if (tok_is_name(buf, &k, "AP")) {
-            put_appearance(w, t, s, d, widget, no_rotate ? nullptr : xf);
+            put_appearance(w, t, n, s, d, widget, no_rotate ? nullptr : xf);
             continue;
         }
         if (tok_is_name(buf, &k, "A")) {
@@ -352,6 +365,8 @@ static void edit_annot(NavWork *w, EdText *t, const Span *s, const Value *d, int
             ed_span(t, buf, v.start, v.end);
         }
     }
+    // A widget whose appearance the output makes may have had none.
+    if (!has_ap && widget) put_appearance(w, t, n, s, d, widget, no_rotate ? nullptr : xf);
     if (page >= 0) {
         ed_str(t, " /P");
         ed_ref(t, w->doc->pages.items[page].num);
@@ -366,7 +381,7 @@ static void edit_annot(NavWork *w, EdText *t, const Span *s, const Value *d, int
 static int64_t write_annot(NavWork *w, int64_t n, const Span *s, const Value *d, int32_t page) {
     EdText t;
     ed_init(&t);
-    edit_annot(w, &t, s, d, page);
+    edit_annot(w, &t, n, s, d, page);
     int64_t len;
     unsigned char *text = ed_take(&t, &len);
     if (!text) {
@@ -417,7 +432,7 @@ static void select_page(NavWork *w, int32_t i, AnnotList *list) {
         } else {
             continue;
         }
-        if (!keep_annot(w, &s, &d)) {
+        if (!keep_annot(w, n, &s, &d)) {
             if (n > 0) {
                 w->ann[n] = kAnnDropped;
                 carry_drop(w->plan, n);

@@ -59,6 +59,7 @@ struct CarryPlan {
     int64_t nown, cap_own;
     unsigned char *marks;  // per input number: kMark... bits; null before the first
     int32_t *page_of;      // per input number: the first page index it is, -1
+    int64_t font_key;      // the key texts name the embedded font by, 0 until asked for
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num
@@ -83,6 +84,9 @@ int carry_set_text(CarryPlan *p, int64_t n, unsigned char *text, int64_t len);
 // value): the key that texts name it by, or -1 when memory runs out.
 int64_t carry_new_object(CarryPlan *p, unsigned char *text, int64_t len, unsigned char *data,
                          int64_t data_len);
+// The key that a text the output makes names the embedded font by: it is
+// numbered F, never written as an object. -1 when memory runs out.
+int64_t carry_embedded_font_key(CarryPlan *p);
 // The text the output makes for key, or null when it is copied from the input.
 const CarryEdit *carry_edit_of(const CarryPlan *p, int64_t key);
 // Input object n is not carried: wherever it is named, it reads as null.

@@ -121,6 +121,19 @@ const CarryEdit *carry_edit_of(const CarryPlan *p, int64_t key) {
     return &p->edits[p->edit_of[key] - 1];
 }
 
+int64_t carry_embedded_font_key(CarryPlan *p) {
+    if (p->font_key > 0) return p->font_key;
+    unsigned char *text = (unsigned char *)malloc(5);
+    if (!text) {
+        p->oom = 1;
+        return -1;
+    }
+    memcpy(text, "null", 5);
+    int64_t key = carry_new_object(p, text, 4, nullptr, 0);
+    if (key > 0) p->font_key = key;
+    return key;
+}
+
 static void mark(CarryPlan *p, int64_t n, int bit) {
     if (n < 0 || n > p->doc->max_num) return;
     if (!p->marks) {
@@ -208,6 +221,7 @@ void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
 enum { kNull, kPage, kCarry, kFont };
 
 struct PlanWork {
+    int64_t F;
     int64_t *nulls;  // numbers <= max_num that read as null
     int64_t nnulls, cap_nulls;
     int need_null;
@@ -215,7 +229,7 @@ struct PlanWork {
 
 static int classify(const CarryPlan *p, int64_t n, int64_t *page) {
     const Doc *doc = p->doc;
-    if (is_own(p, n)) return kCarry;
+    if (is_own(p, n)) return n == p->font_key ? kFont : kCarry;
     if (n <= 0 || n > doc->max_num) return kNull;
     const ObjEntry *e = doc_find(doc, n);
     if (!e || carry_marked(p, n, kMarkDropped)) return kNull;
@@ -276,6 +290,8 @@ static void map_number(CarryPlan *p, PlanWork *w, int64_t n, int64_t carried_num
         note_null(p, w, n);
     } else if (k == kPage) {
         objmap_push(&p->map, n, 3 * page + 3);
+    } else if (k == kFont) {
+        objmap_push(&p->map, n, w->F);
     } else {
         objmap_push(&p->map, n, carried_num);
         push_carried(p, n, carried_num);
@@ -287,6 +303,7 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C) {
     if (p->oom) return -1;
     PlanWork w;
     memset(&w, 0, sizeof w);
+    w.F = F;
     FreeOnExit<int64_t> free_nulls(w.nulls);
     objmap_init(&p->map, p->nown ? own_first(p) + p->nown - 1 : doc->max_num);
 

@@ -330,6 +330,7 @@ int nav_collect(NavPlan *nav, const Doc *doc, CarryPlan *plan, int level) {
     }
     for (int32_t i = 0; i < np; i++) page_xform(doc, i, &w.xf[i]);
 
+    nav_form_defaults(&w);
     nav_annots(&w, nav);
     EdText cat;
     ed_init(&cat);

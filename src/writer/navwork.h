@@ -57,6 +57,13 @@ struct WrapSlot {
     int64_t key;
 };
 
+// A value found in some span (an entry of a dictionary).
+struct NavAttr {
+    int found;
+    const unsigned char *buf;
+    Value v;
+};
+
 struct NavWork {
     const Doc *doc;
     CarryPlan *plan;
@@ -70,7 +77,8 @@ struct NavWork {
     int64_t nitems, cap_items;
     WrapSlot *wraps;  // appearances turned with their page: (stream, rotation) -> key
     int64_t nwraps, cap_wraps;
-    int need_appearances;  // the input's form asks viewers to make its appearances
+    int need_appearances;              // the input's form asks viewers to make its appearances
+    NavAttr form_da, form_q, form_co;  // the form's default appearance, quadding, calculations
     int oom;
 };
 
@@ -124,6 +132,15 @@ int nav_annots(NavWork *w, NavPlan *nav);
 // A widget that a field names but no page lists.
 void nav_widget_object(NavWork *w, int64_t n);
 
-// acroform.cpp: the catalog's /AcroForm value, as the output keeps it.
+// field_appearance.cpp: whether the output makes the appearance of widget
+// n (dictionary d in s) from its field's value, and makes it: the key of the
+// new appearance stream, turned with the page (xf, null for none), or 0.
+int nav_field_shows_value(const NavWork *w, int64_t n, const Span *s, const Value *d);
+int64_t nav_field_appearance(NavWork *w, int64_t n, const Span *s, const Value *d,
+                             const PageXform *xf);
+
+// acroform.cpp: what the catalog's /AcroForm says of the whole form (read
+// before the annotations), and its value as the output keeps it.
+void nav_form_defaults(NavWork *w);
 void nav_acroform(NavWork *w, EdText *out, const unsigned char *buf, const Value *v);
 void nav_field_object(NavWork *w, int64_t n);
