@@ -89,6 +89,11 @@ static void write_xref_and_trailer(Out *o, int64_t S, int64_t F) {
 }
 
 int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
+    return pdfa_convert_counted(doc, out_path, level, nullptr);
+}
+
+int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCounts *counts) {
+    if (counts) memset(counts, 0, sizeof *counts);
     ttf_global_init();
     glyph_use_clear();
     if (!out_path) {
@@ -180,6 +185,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         return 0;
     }
     int rc = write_output_file(out_path, o->buf.data, o->buf.len);
+    if (counts) *counts = s.nav.counts;
     conv_free(&s);
     if (rc != 0) return 0;
     clear_error();
