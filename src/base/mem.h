@@ -28,3 +28,21 @@ static inline int grow_for_one(T *&items, N count, N &cap, N first) {
     cap = ncap;
     return 1;
 }
+
+// A finished array keeps only the elements it holds (an array of one
+// element in a first block of 16 would keep fifteen empty ones). When
+// shrinking fails, the array stays as it is.
+template <typename T, typename N>
+static inline void shrink_to_count(T *&items, N count, N &cap) {
+    if (count >= cap) return;
+    if (count == 0) {
+        free(items);
+        items = nullptr;
+        cap = 0;
+        return;
+    }
+    T *n = (T *)realloc(items, (size_t)count * sizeof(T));
+    if (!n) return;
+    items = n;
+    cap = count;
+}

@@ -33,6 +33,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "codec/deflate_format.h"
+
 #define D_BLOCK     65536u  // input bytes per block
 #define D_WINDOW    32768   // hash table size and window (distances are below it)
 #define D_WMASK     0x7FFF
@@ -88,22 +90,6 @@ struct LzSymbol {
 static int32_t d_head[D_WINDOW];
 static int32_t d_prev[D_WINDOW];
 
-// Length symbols 257..285: base length and extra bits (RFC 1951 3.2.5).
-static const int32_t d_len_base[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
-static const int32_t d_len_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-// Distance symbols 0..29: base distance and extra bits.
-static const int32_t d_dist_base[30] = {
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-static const int32_t d_dist_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-// The order in which the code-length code's lengths are sent.
-static const int32_t d_bl_order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
-
 // Append the low nbits of value (no bits above them, at most 15 at once).
 static void ds_put(DeflateSink *s, uint32_t value, int nbits) {
     s->bitbuf |= value << s->bitcnt;
@@ -127,7 +113,7 @@ static void ds_put(DeflateSink *s, uint32_t value, int nbits) {
 }
 
 // Index k of the largest table entry not above v (the table rises strictly).
-static int d_lookup(const int32_t *base, int n, int32_t v) {
+static int d_lookup(const uint16_t *base, int n, int32_t v) {
     int lo = 0, hi = n - 1;
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
@@ -390,8 +376,8 @@ static int d_emit_block(DeflateSink *s, const unsigned char *b, uint32_t n, int 
         if (best >= D_MIN_MATCH) {
             sym[nsym].len = (uint16_t)best;
             sym[nsym].dist = (uint16_t)dist;
-            lt[257 + d_lookup(d_len_base, 29, (int32_t)best)].freq++;
-            dt[d_lookup(d_dist_base, 30, (int32_t)dist)].freq++;
+            lt[257 + d_lookup(kLenBase, 29, (int32_t)best)].freq++;
+            dt[d_lookup(kDistBase, 30, (int32_t)dist)].freq++;
             adv = best;
         } else {
             sym[nsym].len = 0;
@@ -420,7 +406,7 @@ static int d_emit_block(DeflateSink *s, const unsigned char *b, uint32_t n, int 
     // four are.
     int x = 3;
     for (int k = 18; k >= 4; k--)
-        if (bt[d_bl_order[k]].len) {
+        if (bt[kClenOrder[k]].len) {
             x = k;
             break;
         }
@@ -430,7 +416,7 @@ static int d_emit_block(DeflateSink *s, const unsigned char *b, uint32_t n, int 
     ds_put(s, (uint32_t)(lmax - 256), 5);
     ds_put(s, (uint32_t)dmax, 5);
     ds_put(s, (uint32_t)(x - 3), 4);
-    for (int k = 0; k <= x; k++) ds_put(s, (uint32_t)bt[d_bl_order[k]].len, 3);
+    for (int k = 0; k <= x; k++) ds_put(s, (uint32_t)bt[kClenOrder[k]].len, 3);
     // The two sets of lengths are sent separately: no repeat runs from the
     // literal/length lengths into the distance lengths.
     d_send_tree(s, lt, lmax, bt);
@@ -442,12 +428,12 @@ static int d_emit_block(DeflateSink *s, const unsigned char *b, uint32_t n, int 
             ds_put(s, lt[y->dist].code, lt[y->dist].len);
             continue;
         }
-        int lc = d_lookup(d_len_base, 29, y->len);
+        int lc = d_lookup(kLenBase, 29, y->len);
         ds_put(s, lt[257 + lc].code, lt[257 + lc].len);
-        if (d_len_extra[lc]) ds_put(s, (uint32_t)(y->len - d_len_base[lc]), d_len_extra[lc]);
-        int dc = d_lookup(d_dist_base, 30, y->dist);
+        if (kLenExtra[lc]) ds_put(s, (uint32_t)(y->len - kLenBase[lc]), kLenExtra[lc]);
+        int dc = d_lookup(kDistBase, 30, y->dist);
         ds_put(s, dt[dc].code, dt[dc].len);
-        if (d_dist_extra[dc]) ds_put(s, (uint32_t)(y->dist - d_dist_base[dc]), d_dist_extra[dc]);
+        if (kDistExtra[dc]) ds_put(s, (uint32_t)(y->dist - kDistBase[dc]), kDistExtra[dc]);
     }
     ds_put(s, lt[256].code, lt[256].len);
     free(sym);

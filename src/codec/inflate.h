@@ -1,13 +1,29 @@
-// zlib stream (RFC 1950 / RFC 1951) decoder into a caller-sized buffer.
+// zlib stream (RFC 1950 / RFC 1951) decoder.
 #pragma once
 #include <stdint.h>
 
-// The result of inflate_decompress when the input ends inside the deflate
-// data: a stream cut short, of which *produced bytes decoded (dst holds them).
+#include "base/buf.h"
+
+// The result when the input ends inside the deflate data: a stream cut
+// short, of which *produced bytes decoded (the output holds them).
 const int kInflateCutShort = -3;
 
-// 0 on success (*produced = bytes written; a format fault part-way delivers
-// the bytes decoded before it); kInflateCutShort; -1 on failure (*produced
-// = 0).
+// Into a caller-sized buffer. 0 on success (*produced = bytes written; a
+// format fault part-way delivers the bytes decoded before it);
+// kInflateCutShort; -1 on failure (*produced = 0). Bytes of dst after the
+// produced ones may be overwritten.
 int inflate_decompress(const unsigned char *src, uint64_t src_len, unsigned char *dst,
                        uint64_t dst_cap, uint64_t *produced);
+
+// The result of inflate_append when the output would grow past its limit.
+const int kInflateTooLarge = -2;
+
+// Appends the decoded bytes to out, which grows as needed: first with room
+// for first_room bytes, and never to more than limit bytes of output. The
+// same results as inflate_decompress with a capacity of limit, except that
+// output past the limit gives kInflateTooLarge. On success and on
+// kInflateCutShort out->len has grown by *produced and a NUL follows;
+// otherwise out->len is as it was (the bytes after it may have changed), or
+// the Buf is empty when it could not grow.
+int inflate_append(const unsigned char *src, uint64_t src_len, Buf *out, uint64_t first_room,
+                   uint64_t limit, uint64_t *produced);

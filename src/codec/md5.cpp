@@ -25,10 +25,25 @@ static const uint32_t md5_t[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-// Left rotations: four per round, used in turn by the round's steps.
-static const int md5_s[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+static inline uint32_t md5_rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-static uint32_t md5_rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+// The four boolean functions. F = (b & c) | (~b & d) chooses c or d by b,
+// written with one operation less. The two halves of G = (b & d) | (c & ~d)
+// never share a bit, so G is also their sum; added one after the other, the
+// half without b (the word just computed) need not wait for it.
+#define MD5_F(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define MD5_G(b, c, d) (((c) & ~(d)) + ((b) & (d)))
+#define MD5_H(b, c, d) ((b) ^ (c) ^ (d))
+#define MD5_I(b, c, d) ((c) ^ ((b) | ~(d)))
+
+// One step: a = b + ((a + f(b, c, d) + x[k] + T[i]) <<< s). The four state
+// words take turns being a, so the steps are written out with the roles
+// rotated rather than moving the words.
+#define MD5_STEP(f, a, b, c, d, k, i, s)           \
+    do {                                           \
+        (a) += x[k] + md5_t[i] + f((b), (c), (d)); \
+        (a) = (b) + md5_rotl((a), (s));            \
+    } while (0)
 
 static void md5_block(uint32_t st[4], const unsigned char *p) {
     uint32_t x[16];
@@ -36,32 +51,38 @@ static void md5_block(uint32_t st[4], const unsigned char *p) {
         x[i] = (uint32_t)p[4 * i] | (uint32_t)p[4 * i + 1] << 8 | (uint32_t)p[4 * i + 2] << 16 |
             (uint32_t)p[4 * i + 3] << 24;
     uint32_t a = st[0], b = st[1], c = st[2], d = st[3];
-    for (int i = 0; i < 64; i++) {
-        uint32_t f;
-        int k;  // which word step i takes
-        switch (i >> 4) {
-            case 0:
-                f = (b & c) | (~b & d);
-                k = i;
-                break;  // F, words in order
-            case 1:
-                f = (b & d) | (c & ~d);
-                k = (5 * i + 1) & 15;
-                break;  // G
-            case 2:
-                f = b ^ c ^ d;
-                k = (3 * i + 5) & 15;
-                break;  // H
-            default:
-                f = c ^ (b | ~d);
-                k = (7 * i) & 15;
-                break;  // I
-        }
-        uint32_t t = d;
-        d = c;
-        c = b;
-        b = b + md5_rotl(a + f + md5_t[i] + x[k], md5_s[i >> 4][i & 3]);
-        a = t;
+
+    // Round 1: F, the words in order, rotations 7, 12, 17, 22.
+#pragma GCC unroll 4
+    for (int i = 0; i < 16; i += 4) {
+        MD5_STEP(MD5_F, a, b, c, d, i, i, 7);
+        MD5_STEP(MD5_F, d, a, b, c, i + 1, i + 1, 12);
+        MD5_STEP(MD5_F, c, d, a, b, i + 2, i + 2, 17);
+        MD5_STEP(MD5_F, b, c, d, a, i + 3, i + 3, 22);
+    }
+    // Round 2: G, word 5i + 1 of step i, rotations 5, 9, 14, 20.
+#pragma GCC unroll 4
+    for (int i = 16; i < 32; i += 4) {
+        MD5_STEP(MD5_G, a, b, c, d, (5 * i + 1) & 15, i, 5);
+        MD5_STEP(MD5_G, d, a, b, c, (5 * i + 6) & 15, i + 1, 9);
+        MD5_STEP(MD5_G, c, d, a, b, (5 * i + 11) & 15, i + 2, 14);
+        MD5_STEP(MD5_G, b, c, d, a, (5 * i + 16) & 15, i + 3, 20);
+    }
+    // Round 3: H, word 3i + 5, rotations 4, 11, 16, 23.
+#pragma GCC unroll 4
+    for (int i = 32; i < 48; i += 4) {
+        MD5_STEP(MD5_H, a, b, c, d, (3 * i + 5) & 15, i, 4);
+        MD5_STEP(MD5_H, d, a, b, c, (3 * i + 8) & 15, i + 1, 11);
+        MD5_STEP(MD5_H, c, d, a, b, (3 * i + 11) & 15, i + 2, 16);
+        MD5_STEP(MD5_H, b, c, d, a, (3 * i + 14) & 15, i + 3, 23);
+    }
+    // Round 4: I, word 7i, rotations 6, 10, 15, 21.
+#pragma GCC unroll 4
+    for (int i = 48; i < 64; i += 4) {
+        MD5_STEP(MD5_I, a, b, c, d, (7 * i) & 15, i, 6);
+        MD5_STEP(MD5_I, d, a, b, c, (7 * i + 7) & 15, i + 1, 10);
+        MD5_STEP(MD5_I, c, d, a, b, (7 * i + 14) & 15, i + 2, 15);
+        MD5_STEP(MD5_I, b, c, d, a, (7 * i + 21) & 15, i + 3, 21);
     }
     st[0] += a;
     st[1] += b;
@@ -69,24 +90,47 @@ static void md5_block(uint32_t st[4], const unsigned char *p) {
     st[3] += d;
 }
 
-void md5_digest(const unsigned char *data, uint64_t len, unsigned char out[16]) {
-    uint32_t st[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    uint64_t done = 0;
-    for (; len - done >= 64; done += 64) md5_block(st, data + done);
+void md5_init(Md5 *m) {
+    m->st[0] = 0x67452301;
+    m->st[1] = 0xefcdab89;
+    m->st[2] = 0x98badcfe;
+    m->st[3] = 0x10325476;
+    m->len = 0;
+}
 
-    // The tail, the 0x80 byte, the zero fill and the bit length take one
-    // block, or two when fewer than 9 bytes are left after the tail.
-    unsigned char tail[128];
-    uint64_t rest = len - done;
-    memset(tail, 0, sizeof tail);
-    if (rest) memcpy(tail, data + done, (size_t)rest);
-    tail[rest] = 0x80;
-    uint64_t tlen = rest < 56 ? 64 : 128;
-    uint64_t bits = len << 3;  // the length in bits, modulo 2^64
-    for (int i = 0; i < 8; i++) tail[tlen - 8 + i] = (unsigned char)(bits >> (8 * i));
-    md5_block(st, tail);
-    if (tlen == 128) md5_block(st, tail + 64);
+void md5_update(Md5 *m, const unsigned char *data, uint64_t len) {
+    uint64_t held = m->len & 63;
+    m->len += len;
+    if (held) {
+        uint64_t take = 64 - held < len ? 64 - held : len;
+        memcpy(m->block + held, data, (size_t)take);
+        data += take;
+        len -= take;
+        if (held + take < 64) return;
+        md5_block(m->st, m->block);
+    }
+    for (; len >= 64; len -= 64, data += 64) md5_block(m->st, data);
+    if (len) memcpy(m->block, data, (size_t)len);
+}
 
+void md5_final(Md5 *m, unsigned char out[16]) {
+    // The 0x80 byte, the zero fill and the bit length complete the last
+    // block, or take one more when fewer than 9 bytes are left in it.
+    uint64_t bits = m->len << 3;  // the length in bits, modulo 2^64
+    unsigned char pad[72];
+    memset(pad, 0, sizeof pad);
+    pad[0] = 0x80;
+    uint64_t held = m->len & 63;
+    uint64_t fill = held < 56 ? 56 - held : 120 - held;
+    for (int i = 0; i < 8; i++) pad[fill + i] = (unsigned char)(bits >> (8 * i));
+    md5_update(m, pad, fill + 8);
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) out[4 * i + j] = (unsigned char)(st[i] >> (8 * j));
+        for (int j = 0; j < 4; j++) out[4 * i + j] = (unsigned char)(m->st[i] >> (8 * j));
+}
+
+void md5_digest(const unsigned char *data, uint64_t len, unsigned char out[16]) {
+    Md5 m;
+    md5_init(&m);
+    md5_update(&m, data, len);
+    md5_final(&m, out);
 }

@@ -24,9 +24,6 @@ namespace {
 
 const unsigned char k_empty[1] = {0};
 
-// The largest destination the inflate decoder accepts; every decoded result
-// is bounded by it.
-const uint64_t kMaxCap = 1073741824ull;
 const int kMaxStages = 32;
 
 enum FilterKind { kAhx, kA85, kLzw, kFlate, kRl, kOther };
@@ -142,19 +139,25 @@ int64_t parm_int(const unsigned char *b, int64_t from, int64_t to, const char *k
     return x < 0 || x > 1e15 ? dflt : (int64_t)x;
 }
 
-uint64_t stage_bound(int kind, uint64_t in_len, uint64_t cap) {
-    uint64_t b = cap;
+// Room to try first for a stage: the decoders of text encodings and
+// RunLength cannot produce more than their bound; LZW and Flate output grows
+// on demand.
+uint64_t first_room(int kind, uint64_t in_len, uint64_t limit) {
+    uint64_t b = in_len * 8 + 4096;
     if (kind == kAhx) b = ahx_bound(in_len);
     if (kind == kA85) b = a85_bound(in_len);
     if (kind == kRl) b = rl_bound(in_len);
-    return b < cap ? b : cap;
+    return b < limit ? b : limit;
 }
 
-// Decodes one stage into dst and undoes its predictor. 0, -1, or
-// kInflateCutShort for a Flate stream cut short (*produced holds what came
-// before the cut).
+// Decodes one stage, appending to dst (which grows as needed, to at most
+// limit bytes of output), and undoes its predictor. 0, -1, or
+// kInflateTooLarge when the output would pass the limit. A Flate stream cut
+// short gives the bytes decoded before the cut when keep_cut is set and
+// there are any, and is unreadable (-1) otherwise. On failure dst->len is as
+// it was.
 int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, uint64_t in_len,
-              unsigned char *dst, uint64_t cap, uint64_t *produced) {
+              Buf *dst, uint64_t limit, int keep_cut, uint64_t *produced) {
     int early = 1;
     PredictorParams pp;
     predictor_defaults(&pp);
@@ -165,33 +168,64 @@ int run_stage(const unsigned char *b, const Stage *s, const unsigned char *in, u
         pp.columns = parm_int(b, s->parms_from, s->parms_to, "Columns", 1);
         early = parm_int(b, s->parms_from, s->parms_to, "EarlyChange", 1) != 0;
     }
+    *produced = 0;
+    const uint64_t base = dst->len;
     int r;
-    switch (s->kind) {
-        case kAhx:
-            return ahx_decode(in, in_len, dst, cap, produced);
-        case kA85:
-            return a85_decode(in, in_len, dst, cap, produced);
-        case kRl:
-            return rl_decode(in, in_len, dst, cap, produced);
-        case kLzw:
-            r = lzw_decode(in, in_len, dst, cap, early, produced);
-            break;
-        default:
-            r = inflate_decompress(in, in_len, dst, cap, produced);
-            break;
+    if (s->kind == kFlate) {
+        r = inflate_append(in, in_len, dst, first_room(kFlate, in_len, limit), limit, produced);
+        if (r != 0 && r != kInflateCutShort) return r;
+        dst->len = base;  // the predictor works on the bytes before they count
+        if (r == kInflateCutShort && !keep_cut) {
+            *produced = 0;
+            dst->data[base] = 0;
+            return -1;
+        }
+    } else {
+        // The other decoders fail only when the output would pass the room
+        // they were given: a stream that needs more is decoded again with
+        // four times the room, up to the limit.
+        uint64_t room = first_room(s->kind, in_len, limit);
+        for (;;) {
+            buf_reserve(dst, room);
+            if (!dst->data) return -1;
+            unsigned char *to = dst->data + base;
+            if (s->kind == kAhx)
+                r = ahx_decode(in, in_len, to, room, produced);
+            else if (s->kind == kA85)
+                r = a85_decode(in, in_len, to, room, produced);
+            else if (s->kind == kRl)
+                r = rl_decode(in, in_len, to, room, produced);
+            else
+                r = lzw_decode(in, in_len, to, room, early, produced);
+            if (r == 0) break;
+            dst->data[base] = 0;
+            if (room >= limit) return kInflateTooLarge;
+            room = room > limit / 4 ? limit : room * 4;
+        }
     }
-    if (r != 0 && r != kInflateCutShort) return -1;
-    if (predictor_undo(dst, produced, &pp) != 0) {
+    // Only Flate and LZW data carry predictors.
+    if ((s->kind == kFlate || s->kind == kLzw) &&
+        predictor_undo(dst->data + base, produced, &pp) != 0) {
         *produced = 0;
+        dst->data[base] = 0;
         return -1;
     }
-    return r;
+    // A stream cut short before its first byte holds nothing to keep.
+    if (r == kInflateCutShort && *produced == 0) {
+        dst->data[base] = 0;
+        return -1;
+    }
+    dst->len = base + *produced;
+    dst->data[dst->len] = 0;
+    return 0;
 }
 
 }  // namespace
 
-static const unsigned char *decode(const ObjEntry *e, const unsigned char *data, int64_t len,
-                                   Buf *buf, int64_t *out_len, int partial) {
+const unsigned char *decoded_stream_within(const ObjEntry *e, const unsigned char *data,
+                                           int64_t len, Buf *buf, int64_t *out_len, int cut,
+                                           uint64_t *budget, int *failure) {
+    *failure = kStreamUnreadable;
     if (!e->has_stream || e->in_objstm) return nullptr;
     int64_t n = e->data_end - e->data_start;
     if (n <= 0) {
@@ -222,62 +256,43 @@ static const unsigned char *decode(const ObjEntry *e, const unsigned char *data,
         return raw;
     }
 
-    const uint64_t cap = (uint64_t)n * 20 + 4096;
-    if (cap > kMaxCap) return nullptr;
-
-    // Intermediate results live in malloc'd scratch; the last stage writes
-    // straight into the caller's buffer.
+    // Intermediate results live in a scratch Buf; the last stage appends
+    // straight to the caller's buffer. Every stage's output counts against
+    // the budget.
     const unsigned char *in = raw;
     uint64_t in_len = (uint64_t)n;
-    unsigned char *scratch = nullptr;
+    Buf scratch = {nullptr, 0, 0};
+    uint64_t left = *budget;
     for (int i = 0; i < count; i++) {
+        Buf next = {nullptr, 0, 0};
+        Buf *dst = i == count - 1 ? buf : &next;
+        const uint64_t before = buf->len;
         uint64_t produced = 0;
-        if (i == count - 1) {
-            buf_reserve(buf, cap);
-            if (!buf->data) {
-                free(scratch);
-                return nullptr;
-            }
-            unsigned char *dst = buf->data + buf->len;
-            int r = run_stage(b, &st[i], in, in_len, dst, cap, &produced);
-            free(scratch);
-            if (r == kInflateCutShort && partial && produced > 0) r = 0;
-            if (r != 0) {
-                buf->data[buf->len] = 0;
-                return nullptr;
-            }
-            buf->len += produced;
-            buf->data[buf->len] = 0;
-            *out_len = (int64_t)produced;
-            return dst;
-        }
-        uint64_t scap = stage_bound(st[i].kind, in_len, cap);
-        unsigned char *dst = (unsigned char *)malloc(scap ? scap : 1);
-        if (!dst) {
-            free(scratch);
-            return nullptr;
-        }
-        int r = run_stage(b, &st[i], in, in_len, dst, scap, &produced);
-        free(scratch);
-        if (r == kInflateCutShort && partial && produced > 0) r = 0;
+        int r = run_stage(b, &st[i], in, in_len, dst, left, cut == kCutKeeps, &produced);
+        free(scratch.data);
         if (r != 0) {
-            free(dst);
+            free(next.data);
+            if (r == kInflateTooLarge) *failure = kStreamTooLarge;
             return nullptr;
         }
-        scratch = dst;
-        in = dst;
+        left -= produced;
+        if (dst == buf) {
+            *budget = left;
+            *out_len = (int64_t)produced;
+            *failure = 0;
+            return buf->data + before;
+        }
+        scratch = next;
+        in = scratch.data;
         in_len = produced;
     }
-    free(scratch);
+    free(scratch.data);
     return nullptr;  // not reached: the last stage returns
 }
 
 const unsigned char *decoded_stream(const ObjEntry *e, const unsigned char *data, int64_t len,
                                     Buf *buf, int64_t *out_len) {
-    return decode(e, data, len, buf, out_len, 0);
-}
-
-const unsigned char *decoded_stream_partial(const ObjEntry *e, const unsigned char *data,
-                                            int64_t len, Buf *buf, int64_t *out_len) {
-    return decode(e, data, len, buf, out_len, 1);
+    uint64_t budget = kDecodeLimit;
+    int failure;
+    return decoded_stream_within(e, data, len, buf, out_len, kCutFails, &budget, &failure);
 }

@@ -17,11 +17,13 @@
 #include <string.h>
 
 #include "base/error.h"
+#include "base/mem.h"
 #include "codec/md5.h"
 #include "font/fontinfo.h"
 #include "font/fontres.h"
 #include "font/ttf.h"
 #include "reader/objaccess.h"
+#include "reader/stream.h"
 #include "writer/carry.h"
 #include "writer/docobjs.h"
 #include "writer/nav.h"
@@ -37,7 +39,8 @@ struct ConvState {
     NavPlan nav;
     ResCache res_cache;
     Out out;
-    Buf scratch, joined;  // content decoding, reused from page to page
+    Buf scratch, joined;   // content decoding, reused from page to page
+    uint64_t decode_left;  // decoded bytes the conversion may still produce
 };
 
 static void conv_free(ConvState *s) {
@@ -59,16 +62,24 @@ static int fail_oom(ConvState *s) {
     return 0;
 }
 
-static void write_xref_and_trailer(Out *o, int64_t S, int64_t F) {
+// The file identifier: the MD5 of the input file followed by the part digit,
+// so that it is a function of the input and the part alone, and different
+// for different inputs and parts. The input is a third of the output or less
+// (the output stores content decoded), so this hashes less than a digest of
+// the output would.
+static void file_id(const Doc *doc, int level, char id[33]) {
+    Md5 m;
+    md5_init(&m);
+    md5_update(&m, doc->data, (uint64_t)doc->len);
+    const unsigned char part = level == 1 ? '1' : '2';
+    md5_update(&m, &part, 1);
+    unsigned char d[16];
+    md5_final(&m, d);
+    for (int i = 0; i < 16; i++) snprintf(id + 2 * i, 3, "%02X", d[i]);
+}
+
+static void write_xref_and_trailer(Out *o, int64_t S, int64_t F, const char *id) {
     int64_t x = (int64_t)o->buf.len;
-    // The file identifier is derived from the content, so that the output
-    // stays a function of the input alone.
-    char id[33] = "";
-    if (!o->failed && o->buf.data) {
-        unsigned char d[16];
-        md5_digest(o->buf.data, (uint64_t)x, d);
-        for (int i = 0; i < 16; i++) snprintf(id + 2 * i, 3, "%02X", d[i]);
-    }
     out_fmt(o, "xref\n0 %ld\n0000000000 65535 f \n", (long)S);
     char entry[32];
     for (int64_t k = 1; k < S && !o->failed; k++) {
@@ -131,6 +142,8 @@ int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCou
         }
         if (!page_resources_cached(doc, e, &s.res_cache, &s.res[i])) continue;
         page_font_list(doc, s.res[i].p, s.res[i].len, &s.fonts[i]);
+        // Kept until the page is written: one per page, so only what it holds.
+        shrink_to_count(s.fonts[i].items, s.fonts[i].count, s.fonts[i].cap);
         // Pages that share their resources (inherited from one Pages node)
         // name nothing new after the first of them.
         if (i > 0 && s.res[i].p == s.res[i - 1].p && s.res[i].len == s.res[i - 1].len) continue;
@@ -147,6 +160,10 @@ int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCou
 
     if (out_init(&s.out, S) != 0) return fail_oom(&s);
     Out *o = &s.out;
+    // The output stores content decoded: commonly 2.5 to 4 times the input.
+    // Room for that at once saves the copies of growing step by step; pages
+    // of it that are never written take no memory.
+    buf_hint(&o->buf, (uint64_t)doc->len * 4);
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
@@ -160,13 +177,17 @@ int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCou
         out_fmt(o, i ? " %ld 0 R" : "%ld 0 R", (long)(3 * i + 3));
     out_str(o, "]>>\nendobj\n");
 
+    s.decode_left = kDecodeLimit;
     for (int32_t i = 0; i < s.npages; i++) {
         if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, &s.nav, F, &s.scratch,
-                       &s.joined) != 0) {
+                       &s.joined, &s.decode_left) != 0) {
             conv_free(&s);
             return 0;
         }
         if (o->failed) break;
+        // A large page's decoded content goes as soon as the page is written.
+        if (s.scratch.cap > kReleaseAbove) buf_free(&s.scratch);
+        if (s.joined.cap > kReleaseAbove) buf_free(&s.joined);
     }
     // Forms re-encode their text before the font objects are written: the
     // widths and the ToUnicode map list the glyphs the forms show as well.
@@ -177,7 +198,9 @@ int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCou
     }
     write_pdfa_objects(o, F, level);
     carry_write(o, &s.plan);
-    write_xref_and_trailer(o, S, F);
+    char id[33];
+    file_id(doc, level, id);
+    write_xref_and_trailer(o, S, F, id);
 
     if (o->failed || !o->buf.data || o->buf.len == 0) {
         set_error("failed to build output");

@@ -26,14 +26,38 @@ static int cannot_read(int64_t page_no) {
     return -1;
 }
 
+// The conversion's budget of decoded bytes is spent.
+static int too_large(int64_t page_no) {
+    set_error("page %ld: content stream too large to decode", (long)page_no);
+    return -1;
+}
+
+// The page's stream e decoded within the budget; a Flate stream cut short
+// gives what it holds. Null with the message set.
+static const unsigned char *content_stream(const Doc *doc, const ObjEntry *e, int64_t page_no,
+                                           Buf *scratch, int64_t *n_bytes, uint64_t *decode_left) {
+    int failure = 0;
+    const unsigned char *s = decoded_stream_within(e, doc->data, doc->len, scratch, n_bytes,
+                                                   kCutKeeps, decode_left, &failure);
+    if (s) return s;
+    if (failure == kStreamTooLarge)
+        too_large(page_no);
+    else
+        cannot_read(page_no);
+    return nullptr;
+}
+
 // Appends the decoded streams of the array [from, to) (its "[" at from) to
-// `joined`; the number of streams decoded, or -1 when one of them cannot be
-// decoded at all. The streams are separated by a line feed: PDF treats the
-// boundary between them as a token boundary, and joined back to back the
-// last token of one would run into the first of the next. An element naming
-// an object that does not exist reads as null and adds nothing.
+// `joined`; the number of streams decoded, or -1 with the message set when
+// one of them cannot be decoded at all or would pass the budget (its page
+// cannot be written whole). The streams are separated by a line feed: PDF
+// treats the boundary between them as a token boundary, and joined back to
+// back the last token of one would run into the first of the next. An
+// element naming an object that does not exist reads as null and adds
+// nothing.
 static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t from, int64_t to,
-                          Buf *scratch, Buf *joined, uint64_t *want) {
+                          int64_t page_no, Buf *scratch, Buf *joined, uint64_t *want,
+                          uint64_t *decode_left) {
     int64_t decoded = 0;
     Lexer lx;
     lex_init(&lx, t, from + 1, to, kLexObjects);
@@ -43,7 +67,7 @@ static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t from, 
         if (!e || !e->has_stream) continue;
         scratch->len = 0;
         int64_t n_bytes = 0;
-        const unsigned char *s = decoded_stream_partial(e, doc->data, doc->len, scratch, &n_bytes);
+        const unsigned char *s = content_stream(doc, e, page_no, scratch, &n_bytes, decode_left);
         // Dropping it would lose its text and drawings without a word.
         if (!s) return -1;
         if (decoded > 0) {
@@ -61,9 +85,11 @@ static int64_t join_array(const Doc *doc, const unsigned char *t, int64_t from, 
 // the message set.
 static int array_content(const Doc *doc, const unsigned char *at, int64_t from, int64_t to,
                          int64_t page_no, Buf *scratch, Buf *joined, const unsigned char **out,
-                         int64_t *out_len) {
+                         int64_t *out_len, uint64_t *decode_left) {
     uint64_t want = 0;
-    if (join_array(doc, at, from, to, scratch, joined, &want) <= 0) return cannot_read(page_no);
+    int64_t decoded = join_array(doc, at, from, to, page_no, scratch, joined, &want, decode_left);
+    if (decoded < 0) return -1;
+    if (decoded == 0) return cannot_read(page_no);
     if (!joined->data || joined->len != want) {
         set_error("page %ld: empty content", (long)page_no);
         return -1;
@@ -117,7 +143,8 @@ static void page_entries(const Doc *doc, const ObjEntry *page, PageEntries *pe) 
 }
 
 static int content_of(const Doc *doc, const PageEntries *pe, int64_t page_no, Buf *scratch,
-                      Buf *joined, const unsigned char **out, int64_t *out_len) {
+                      Buf *joined, const unsigned char **out, int64_t *out_len,
+                      uint64_t *decode_left) {
     if (!pe->has_dict) return cannot_read(page_no);
     if (!(pe->found >> kPgContents & 1)) {
         *out = (const unsigned char *)"";
@@ -137,8 +164,8 @@ static int content_of(const Doc *doc, const PageEntries *pe, int64_t page_no, Bu
         if (e->has_stream) {
             int64_t n_bytes = 0;
             const unsigned char *s =
-                decoded_stream_partial(e, doc->data, doc->len, scratch, &n_bytes);
-            if (!s) return cannot_read(page_no);
+                content_stream(doc, e, page_no, scratch, &n_bytes, decode_left);
+            if (!s) return -1;
             *out = s;
             *out_len = n_bytes;
             return 0;
@@ -148,20 +175,22 @@ static int content_of(const Doc *doc, const PageEntries *pe, int64_t page_no, Bu
         Value a;
         if (!resolve_value(doc, t, &v, &s, &a) || a.type != kTokArrayOpen)
             return cannot_read(page_no);
-        return array_content(doc, s.buf, a.start, a.end, page_no, scratch, joined, out, out_len);
+        return array_content(doc, s.buf, a.start, a.end, page_no, scratch, joined, out, out_len,
+                             decode_left);
     }
     if (v.type == kTokArrayOpen)
-        return array_content(doc, t, v.start, v.end, page_no, scratch, joined, out, out_len);
+        return array_content(doc, t, v.start, v.end, page_no, scratch, joined, out, out_len,
+                             decode_left);
     if (v.type == kTokDictOpen)
         return direct_stream(doc, t, v.start, pe->to, page_no, out, out_len);
     return cannot_read(page_no);
 }
 
 int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
-                 const unsigned char **out, int64_t *out_len) {
+                 const unsigned char **out, int64_t *out_len, uint64_t *decode_left) {
     PageEntries pe;
     page_entries(doc, page, &pe);
-    return content_of(doc, &pe, page_no, scratch, joined, out, out_len);
+    return content_of(doc, &pe, page_no, scratch, joined, out, out_len, decode_left);
 }
 
 // ---------------------------------------------------------------------------
@@ -209,7 +238,8 @@ static void extra_boxes(const Doc *doc, const PageEntries *pe, const PageXform *
 // The three objects
 
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
-               const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined) {
+               const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined,
+               uint64_t *decode_left) {
     const PageInfo *pi = &doc->pages.items[i];
     int64_t page_no = (int64_t)i + 1;
     const ObjEntry *e = doc_find(doc, pi->num);
@@ -225,13 +255,17 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
 
     const unsigned char *content;
     int64_t clen;
-    if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen) < 0) return -1;
+    if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
     int64_t nlen = 0;
     unsigned char *rewritten =
         rewrite_content(content, clen, fonts, plan->infos, plan->ninfos, &nlen);
     if (rewritten) {
         content = rewritten;
         clen = nlen;
+        // The decoded content is not needed once rewritten: without it the
+        // page takes two copies of its content at a time, not three.
+        if (scratch->cap > kReleaseAbove) buf_free(scratch);
+        if (joined->cap > kReleaseAbove) buf_free(joined);
     }
 
     PageXform g;

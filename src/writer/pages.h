@@ -16,11 +16,17 @@
 // decoded and joined with a line feed, or a stream written directly as the
 // value (raw). A Flate stream cut short gives what it holds; a stream that
 // gives nothing at all fails the page. *out points into the file, scratch
-// or joined (both reused between pages). 0, or -1 with the message set.
+// or joined (both reused between pages). The bytes decoded are spent from
+// *decode_left, the conversion's budget. 0, or -1 with the message set.
 int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scratch, Buf *joined,
-                 const unsigned char **out, int64_t *out_len);
+                 const unsigned char **out, int64_t *out_len, uint64_t *decode_left);
+
+// Buffers of decoded content larger than this are freed as soon as their
+// page no longer needs them; smaller ones are kept for the next page.
+const uint64_t kReleaseAbove = 4u << 20;
 
 // Writes the three objects of page i (its annotations from nav, which may be
 // null). 0, or -1 with the message set.
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
-               const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined);
+               const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined,
+               uint64_t *decode_left);

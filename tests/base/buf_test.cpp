@@ -43,13 +43,15 @@ TEST(Buf, FirstBlockAndTerminator) {
     free(r.data);
 }
 
-TEST(Buf, GrowsByDoublingAndKeepsContents) {
+// Growth by half: a block that realloc moves never needs three times its
+// size while it moves.
+TEST(Buf, GrowsByHalfAndKeepsContents) {
     Buf b = {nullptr, 0, 0};
     std::string block(1048575, 'a');
     buf_bytes(&b, block.data(), block.size());
     EXPECT_EQ(b.cap, 1048576u);  // 1,048,575 bytes and the terminator fit
     buf_bytes(&b, "b", 1);
-    EXPECT_EQ(b.cap, 2097152u);
+    EXPECT_EQ(b.cap, 1572864u);
     EXPECT_EQ(b.len, 1048576u);
     EXPECT_EQ(b.data[1048574], 'a');
     EXPECT_EQ(b.data[1048575], 'b');
@@ -61,10 +63,36 @@ TEST(Buf, GrowsByDoublingAndKeepsContents) {
     std::string mb(1000000, 'x');
     buf_bytes(&c, mb.data(), mb.size());
     buf_reserve(&c, 5000000);
-    EXPECT_EQ(c.cap, 8388608u);
+    EXPECT_EQ(c.cap, 7962624u);  // 1 MiB grown by half five times
     EXPECT_EQ(c.len, 1000000u);
     EXPECT_EQ(c.data[999999], 'x');
+    buf_free(&c);
+    EXPECT_EQ(c.data, nullptr);
+    EXPECT_EQ(c.len + c.cap, 0u);
+    buf_str(&c, "again");  // an empty buffer after buf_free takes appends
+    EXPECT_EQ(std::string((const char *)c.data), "again");
     free(c.data);
+}
+
+// A hint reserves the room at once, keeps the contents, and never shrinks.
+TEST(Buf, HintReservesAheadAndKeepsContents) {
+    Buf b;
+    buf_init(&b);
+    buf_str(&b, "head");
+    buf_hint(&b, 10000000);
+    EXPECT_EQ(b.cap, 10000005u);
+    EXPECT_EQ(std::string((const char *)b.data), "head");
+    unsigned char *before = b.data;
+    std::string big(9000000, 'y');
+    buf_bytes(&b, big.data(), big.size());
+    EXPECT_EQ(b.data, before);  // no growth was needed
+    buf_hint(&b, 10);           // room enough already: nothing changes
+    EXPECT_EQ(b.cap, 10000005u);
+    EXPECT_EQ(b.len, 9000004u);
+    free(b.data);
+    Buf none = {nullptr, 0, 0};
+    buf_hint(&none, 100);  // a buffer without storage stays so
+    EXPECT_EQ(none.data, nullptr);
 }
 
 TEST(Buf, FormattedAppendLongerThanTheScratchLine) {

@@ -1,11 +1,15 @@
-// The zlib decoder against zlib itself, and its lenient and failing cases.
+// The zlib decoder against zlib itself and against the bit-at-a-time
+// reference decoder, its lenient and failing cases, and growing output.
 #include "codec/inflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "support/inflate_ref.h"
 
 namespace {
 
@@ -119,10 +123,12 @@ TEST(Inflate, FixedTablesAreReusedUnchanged) {
     }
 }
 
+void expect_same(const std::string &z, uint64_t cap, const std::string &what);
+
 // A cut inside the deflate data is reported as such, with the bytes decoded
-// before it (a prefix of the whole); a cut in the header fails; cuts in the
-// Adler-32 trailer (or a damaged trailer) do not matter, since the trailer is
-// never read.
+// before it (a prefix of the whole, exactly the reference decoder's); a cut
+// in the header fails; cuts in the Adler-32 trailer (or a damaged trailer) do
+// not matter, since the trailer is never read.
 TEST(Inflate, TruncationInsideBlocksGivesThePrefixNotInTrailer) {
     std::string in = text_data(3000) + noise_data(500) + text_data(3000);
     for (auto z : {deflate_with(in, 6, Z_DEFAULT_STRATEGY), deflate_with(in, 0, Z_DEFAULT_STRATEGY),
@@ -132,6 +138,7 @@ TEST(Inflate, TruncationInsideBlocksGivesThePrefixNotInTrailer) {
             ASSERT_EQ(run(z.substr(0, cut), in.size(), &out), cut < 2 ? -1 : kInflateCutShort)
                 << "cut at " << cut;
             ASSERT_EQ(in.compare(0, out.size(), out), 0) << "cut at " << cut;
+            expect_same(z.substr(0, cut), in.size(), "cut at " + std::to_string(cut));
         }
         run(z.substr(0, z.size() - 5), in.size(), &out);
         EXPECT_GT(out.size(), in.size() / 2);
@@ -172,9 +179,11 @@ TEST(Inflate, HeaderAndLimitChecks) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(run(std::string(), 100, &out), -1);
 
-    // Capacity limit of 1 GiB, checked before anything is read: the decoder
-    // never touches more of dst than it produces, so a small buffer suffices.
-    unsigned char dst[64];
+    // Capacity limit of 1 GiB, checked before anything is read. The decoder
+    // may write past what it produces (inside the capacity), so the buffer
+    // is really that large; untouched pages cost nothing.
+    unsigned char *dst = (unsigned char *)malloc(1073741825ull);
+    ASSERT_NE(dst, nullptr);
     uint64_t produced = 7;
     EXPECT_EQ(inflate_decompress((const unsigned char *)good.data(), good.size(), dst,
                                  1073741825ull, &produced),
@@ -184,6 +193,7 @@ TEST(Inflate, HeaderAndLimitChecks) {
                                  1073741824ull, &produced),
               0);
     EXPECT_EQ(produced, 12u);
+    free(dst);
 
     // A stored last block of length 0.
     EXPECT_EQ(run(std::string("\x78\x01\x01\x00\x00\xff\xff", 7), 0, &out), 0);
@@ -436,6 +446,133 @@ TEST(Inflate, GoodBlocksThenTypeThree) {
     std::string got;
     ASSERT_EQ(run(out, a.size() + c.size(), &got), 0);
     EXPECT_EQ(got, a + c);
+}
+
+// Both decoders on one input and capacity: the same status and bytes.
+void expect_same(const std::string &z, uint64_t cap, const std::string &what) {
+    std::vector<unsigned char> a(cap ? cap : 1), b(cap ? cap : 1);
+    uint64_t an = 1, bn = 2;
+    int ar = inflate_reference((const unsigned char *)z.data(), z.size(), a.data(), cap, &an);
+    int br = inflate_decompress((const unsigned char *)z.data(), z.size(), b.data(), cap, &bn);
+    ASSERT_EQ(ar, br) << what << ", capacity " << cap;
+    ASSERT_EQ(an, bn) << what << ", capacity " << cap;
+    ASSERT_EQ(memcmp(a.data(), b.data(), an), 0) << what << ", capacity " << cap;
+}
+
+// Damaged streams of every block kind: bits flipped anywhere, cut anywhere,
+// capacities around the result. The table decoder must agree with the
+// reference on each (the fuzz harness does the same at length).
+TEST(Inflate, AgreesWithTheReferenceOnDamagedStreams) {
+    std::vector<std::string> streams;
+    for (const std::string &in : {text_data(40000), noise_data(3000), std::string(5000, 'x'),
+                                  text_data(3000) + noise_data(300) + std::string(700, ' ')})
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE})
+            for (int level : {0, 1, 9}) streams.push_back(deflate_with(in, level, strategy));
+    uint32_t x = 12345;
+    auto rnd = [&x]() { return (x = x * 1103515245u + 12345u) >> 8; };
+    for (size_t k = 0; k < streams.size(); k++) {
+        const std::string &z = streams[k];
+        std::vector<unsigned char> full(200000);
+        uint64_t n = 0;
+        ASSERT_EQ(inflate_reference((const unsigned char *)z.data(), z.size(), full.data(),
+                                    full.size(), &n),
+                  0);
+        for (uint64_t cap : {n, n - (n > 0), n + 300, (uint64_t)17})
+            expect_same(z, cap, "stream " + std::to_string(k));
+        for (int m = 0; m < 60; m++) {
+            std::string bad = z;
+            int flips = 1 + (int)(rnd() % 3);
+            for (int f = 0; f < flips; f++)
+                bad[2 + rnd() % (bad.size() - 2)] ^= (char)(1 << rnd() % 8);
+            expect_same(bad, n + 300, "stream " + std::to_string(k) + " changed");
+            expect_same(bad.substr(0, 2 + rnd() % (bad.size() - 2)), n + 300,
+                        "stream " + std::to_string(k) + " changed and cut");
+        }
+    }
+}
+
+// Bits that start no code are a format fault only when 15 bits (the longest
+// code) are left to show it; with fewer the input ran out.
+TEST(Inflate, InvalidCodeNearTheEndOfTheInput) {
+    for (int pad = 0; pad <= 3; pad++) {
+        Bits b;
+        b.stored("xyz");
+        b.put(1, 1);
+        b.put(1, 2);
+        b.code(1, 7);   // length 3
+        b.code(30, 5);  // distance code 30: no such distance
+        b.flush();
+        std::string z = b.out + std::string((size_t)pad, '\0');
+        // The last byte holds 3 + 7 + 5 = 15 bits after the stored block, one
+        // bit to spare: 10 more are needed, which two more bytes give.
+        std::string out;
+        ASSERT_EQ(run(z, 100, &out), pad >= 2 ? 0 : kInflateCutShort) << pad;
+        EXPECT_EQ(out, "xyz");
+        expect_same(z, 100, "padding " + std::to_string(pad));
+    }
+}
+
+struct BufGuard {
+    Buf b = {nullptr, 0, 0};
+    ~BufGuard() { free(b.data); }
+};
+
+// What the reference decoder gives for z, whatever its status.
+std::string reference_bytes(const std::string &z, uint64_t cap) {
+    std::vector<unsigned char> dst(cap);
+    uint64_t n = 0;
+    inflate_reference((const unsigned char *)z.data(), z.size(), dst.data(), cap, &n);
+    return std::string((const char *)dst.data(), n);
+}
+
+// Growing output: from a small first room to any size, the same results as
+// a fixed destination of the limit's size, and output past the limit told
+// apart from other failures. The Buf keeps what it held before, and a stream
+// cut short adds the bytes before the cut.
+TEST(InflateAppend, GrowsAsNeededUpToTheLimit) {
+    const std::string text = text_data(300000);
+    const std::string z = deflate_with(text, 9, Z_DEFAULT_STRATEGY);
+    const std::string half = z.substr(0, z.size() / 2);
+    const std::string before_cut = reference_bytes(half, text.size());
+    ASSERT_GT(before_cut.size(), text.size() / 3);
+    struct Case {
+        std::string src;
+        uint64_t first_room, limit;
+        int want;
+        std::string out;
+    } cases[] = {
+        {z, 1, 1ull << 40, 0, text},
+        {z, 0, text.size(), 0, text},
+        {z, 1000000, text.size(), 0, text},  // first room beyond the limit
+        {z, 1, text.size() - 1, kInflateTooLarge, ""},
+        {half, 1, 1ull << 40, kInflateCutShort, before_cut},  // cut off
+        {half, 1, before_cut.size(), kInflateCutShort, before_cut},
+        {half, 1, before_cut.size() - 1, kInflateTooLarge, ""},  // past the limit before the cut
+        {"\x78\x9c\x07", 1, 100, 0, ""},  // type 3 at once: nothing, but success
+        {std::string("\x78\x01\x01\x00\x00\xff\xff", 7), 0, 0, 0, ""},  // empty stored block
+        {"xx", 1, 100, -1, ""},                                         // no zlib header
+        {deflate_with(std::string(3000000, 'b'), 9, Z_DEFAULT_STRATEGY), 1, 2999999,
+         kInflateTooLarge, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.src.size());
+        BufGuard g;
+        buf_str(&g.b, "pre");
+        uint64_t produced = 99;
+        int r = inflate_append((const unsigned char *)c.src.data(), c.src.size(), &g.b,
+                               c.first_room, c.limit, &produced);
+        ASSERT_EQ(r, c.want);
+        EXPECT_EQ(produced, c.out.size());
+        ASSERT_NE(g.b.data, nullptr);
+        EXPECT_EQ(g.b.len, 3 + c.out.size());
+        EXPECT_EQ(g.b.data[g.b.len], 0);
+        EXPECT_TRUE(std::string((const char *)g.b.data, g.b.len) == "pre" + c.out);
+        // A bomb takes no more room than its limit asks for, rounded up by
+        // the Buf's growth.
+        if (c.want == kInflateTooLarge && c.limit > (1u << 20)) {
+            EXPECT_LE(g.b.cap, 2 * c.limit);
+        }
+    }
 }
 
 }  // namespace

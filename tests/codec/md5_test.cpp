@@ -3,6 +3,7 @@
 // second one; 64 is a whole block).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "codec/md5.h"
@@ -52,6 +53,26 @@ TEST(Md5, PaddingBoundaries) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(md5_hex(std::string(c.n, 'a')), c.want) << c.n << " bytes";
+}
+
+// Pieces of any sizes, in any split, give the digest of the whole.
+TEST(Md5, PiecesGiveTheDigestOfTheWhole) {
+    std::string s;
+    for (int i = 0; i < 300; i++) s += (char)(i * 31 + 7);
+    unsigned char whole[16], parts[16];
+    md5_digest((const unsigned char *)s.data(), s.size(), whole);
+    for (size_t a = 0; a <= 140; a++) {
+        for (size_t b : {a, a + 1, a + 63, a + 64, a + 65, s.size()}) {
+            if (b > s.size()) continue;
+            Md5 m;
+            md5_init(&m);
+            md5_update(&m, (const unsigned char *)s.data(), a);
+            md5_update(&m, (const unsigned char *)s.data() + a, b - a);
+            md5_update(&m, (const unsigned char *)s.data() + b, s.size() - b);
+            md5_final(&m, parts);
+            ASSERT_EQ(memcmp(whole, parts, 16), 0) << a << " " << b;
+        }
+    }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ packages=(
   "texlive-lang-cjk|$tl/latex/cjkpunct/CJKpunct.pdf|cjkpunct|dvipdfm, CJK, links, outlines"
   "texlive-fonts-recommended-doc|$tl/fonts/txfonts/txfontsdoc.pdf|txfonts-doc|dvips + Acrobat Distiller 4.05, Type 1C, page labels"
   "fonts-cwtex-docs|usr/share/doc/fonts-cwtex-docs/cwttf-ooo.pdf.gz|ooo-cwtex|OpenOffice.org 1.1.2, CJK TrueType"
+  "texlive-metapost-doc|$tl/metapost/fiziko/fiziko.pdf|fiziko|LuaTeX-1.13.2, 19 MB of content: large drawings"
 )
 
 fetch() {

@@ -225,46 +225,158 @@ TEST(DecodedStream, EmptyMembersAndNonStreams) {
     }
 }
 
-// The capacity is 20 bytes per encoded byte plus 4,096: for 100 encoded bytes
-// 6,096. Trailing bytes after the last deflate block do not matter, so the
-// zlib streams are padded to exactly 100 bytes.
-TEST(DecodedStream, CapacityBoundsTheResult) {
-    auto padded = [](const std::string &s) {
-        std::string z = fx::zlib_compress(s, 9);
-        EXPECT_LE(z.size(), 100u);
-        return z + std::string(100 - z.size(), '\n');
-    };
-    std::string rl;  // RunLength: 2 bytes per 128 output bytes
-    for (int i = 0; i < 49; i++) rl += "\x81Z";
-    rl += std::string("\x00Z", 2);
-    ASSERT_EQ(rl.size(), 100u);
-    File f = make_file({{"/Filter /FlateDecode", padded(std::string(6000, 'a'))},
-                        {"/Filter /FlateDecode", padded(std::string(6096, 'b'))},
-                        {"/Filter /FlateDecode", padded(std::string(6097, 'c'))},
-                        {"/Filter /FlateDecode", padded(std::string(10000, 'd'))},
+// No ratio between encoded and decoded size is too large: the buffer grows.
+// What bounds a result is the budget of decoded bytes, which every stage of
+// a chain spends.
+TEST(DecodedStream, AnyRatioDecodesWithinTheBudget) {
+    const std::string run(3000000, 'z');           // about 1,000:1 with zlib
+    const std::string drawing = content(2000000);  // ordinary content
+    std::string rl;                                // RunLength: 64:1
+    for (int i = 0; i < 1000; i++) rl += "\x81Z";
+    rl += '\x80';
+    const std::string twice = fx::zlib_compress(fx::zlib_compress(run, 9), 9);
+    File f = make_file({{"/Filter /FlateDecode", fx::zlib_compress(run, 9)},
+                        {"/Filter /FlateDecode", fx::zlib_compress(drawing, 9)},
                         {"/Filter /RunLengthDecode", rl},
+                        {"/Filter /LZWDecode", fxf::lzw_encode(run.substr(0, 200000))},
+                        {"/Filter [/FlateDecode /FlateDecode]", twice},
                         {"/Filter /FlateDecode", "this is no zlib stream"},
                         {"/Filter [/A85 /Fl]", fxf::a85_encode("no zlib inside")}});
+    const std::string want[] = {run, drawing, std::string(128000, 'Z'), run.substr(0, 200000), run};
     BufGuard g;
-    buf_str(&g.b, "keep");
-    Result r = get(f, 0, &g.b);
-    ASSERT_NE(r.p, nullptr);
-    EXPECT_EQ(str(r), std::string(6000, 'a'));
-    r = get(f, 1, &g.b);
-    ASSERT_NE(r.p, nullptr);
-    EXPECT_EQ(r.len, 6096);
-    const uint64_t kept = g.b.len;
-    for (size_t i : {2, 3, 4, 5, 6}) {
+    for (size_t i = 0; i < 5; i++) {
         SCOPED_TRACE(i);
-        int64_t len = -7;
-        EXPECT_EQ(decoded_stream(&f.entries[i], (const unsigned char *)f.bytes.data(),
-                                 (int64_t)f.bytes.size(), &g.b, &len),
-                  nullptr);
-        EXPECT_EQ(len, -7);
-        EXPECT_EQ(g.b.len, kept);
-        EXPECT_EQ(g.b.data[g.b.len], 0);
+        g.b.len = 0;
+        Result r = get(f, i, &g.b);
+        ASSERT_NE(r.p, nullptr);
+        EXPECT_TRUE(str(r) == want[i]);
+        EXPECT_EQ(r.p[r.len], 0);
     }
-    EXPECT_EQ(std::string((const char *)g.b.data, 4), "keep");
+
+    // Exactly the budget decodes and spends it all; one byte less fails as
+    // too large, leaving the Buf as it was. The doubly compressed stream
+    // spends its inner stage's bytes too.
+    const uint64_t inner = fx::zlib_compress(run, 9).size();
+    const struct {
+        size_t i;
+        uint64_t need;
+    } spend[] = {{0, run.size()}, {2, 128000}, {3, 200000}, {4, run.size() + inner}};
+    for (const auto &c : spend) {
+        SCOPED_TRACE(c.i);
+        for (uint64_t budget : {c.need, c.need - 1}) {
+            g.b.len = 0;
+            buf_str(&g.b, "keep");
+            uint64_t left = budget;
+            int failure = -1;
+            int64_t len = -7;
+            const unsigned char *p = decoded_stream_within(
+                &f.entries[c.i], (const unsigned char *)f.bytes.data(), (int64_t)f.bytes.size(),
+                &g.b, &len, kCutFails, &left, &failure);
+            if (budget == c.need) {
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(left, 0u);
+                EXPECT_EQ(failure, 0);
+                EXPECT_EQ((uint64_t)len, want[c.i].size());
+            } else {
+                EXPECT_EQ(p, nullptr);
+                EXPECT_EQ(failure, kStreamTooLarge);
+                EXPECT_EQ(left, budget);
+                EXPECT_EQ(len, -7);
+                EXPECT_EQ(g.b.len, 4u);
+                EXPECT_EQ(std::string((const char *)g.b.data), "keep");
+            }
+        }
+    }
+
+    // Data that is not what its filter says is unreadable, not too large.
+    for (size_t i : {5, 6}) {
+        SCOPED_TRACE(i);
+        uint64_t left = kDecodeLimit;
+        int failure = -1;
+        int64_t len = -7;
+        EXPECT_EQ(
+            decoded_stream_within(&f.entries[i], (const unsigned char *)f.bytes.data(),
+                                  (int64_t)f.bytes.size(), &g.b, &len, kCutFails, &left, &failure),
+            nullptr);
+        EXPECT_EQ(failure, kStreamUnreadable);
+        EXPECT_EQ(len, -7);
+    }
+}
+
+// A Flate stream cut short, alone, as the first stage of a chain and under a
+// predictor: unreadable unless its bytes are kept, and then a prefix of the
+// whole that spends the budget like any other; one cut before its first
+// byte holds nothing and stays unreadable. Failures leave the Buf and the
+// budget as they were.
+TEST(DecodedStream, CutShortFailsOrKeepsItsBytes) {
+    const std::string text = content(60000);
+    const std::string z = fx::zlib_compress(text, 9);
+    const std::string hz = fx::zlib_compress(fxf::ahx_encode(text), 9);
+    std::string rows, pixels;  // PNG rows of 4 columns, each behind its tag byte (None)
+    for (int i = 0; i < 10000; i++) {
+        const std::string row = std::to_string(1000 + i % 9000);
+        rows += '\0' + row;
+        pixels += row;
+    }
+    const std::string pz = fx::zlib_compress(rows, 9);
+    File f = make_file({{"/Filter /FlateDecode", z.substr(0, z.size() / 2)},
+                        {"/Filter [/FlateDecode /AHx]", hz.substr(0, hz.size() / 2)},
+                        {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>",
+                         pz.substr(0, pz.size() / 2)},
+                        {"/Filter /FlateDecode", z.substr(0, 2)}});
+    BufGuard g;
+    for (size_t i = 0; i < f.entries.size(); i++) {
+        SCOPED_TRACE(i);
+        uint64_t left = 1000000;
+        int failure = -1;
+        int64_t len = -7;
+        buf_str(&g.b, "keep");
+        const unsigned char *data = (const unsigned char *)f.bytes.data();
+        const int64_t n = (int64_t)f.bytes.size();
+        EXPECT_EQ(
+            decoded_stream_within(&f.entries[i], data, n, &g.b, &len, kCutFails, &left, &failure),
+            nullptr);
+        EXPECT_EQ(failure, kStreamUnreadable);
+        EXPECT_EQ(left, 1000000u);
+        EXPECT_EQ(len, -7);
+        EXPECT_EQ(std::string((const char *)g.b.data), "keep");
+
+        const unsigned char *p =
+            decoded_stream_within(&f.entries[i], data, n, &g.b, &len, kCutKeeps, &left, &failure);
+        if (i == 3) {
+            EXPECT_EQ(p, nullptr);
+            EXPECT_EQ(failure, kStreamUnreadable);
+            EXPECT_EQ(std::string((const char *)g.b.data), "keep");
+            g.b.len = 0;
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(failure, 0);
+        EXPECT_EQ(p, g.b.data + 4);
+        EXPECT_EQ(p[len], 0);
+        // A lone hex digit at the cut reads as followed by 0: its byte is not
+        // the text's.
+        const std::string got((const char *)p, (size_t)len - (i == 1));
+        const std::string &whole = i == 2 ? pixels : text;  // rows lose their tag bytes
+        ASSERT_GT(len, (int64_t)whole.size() / 4);
+        EXPECT_EQ(whole.compare(0, got.size(), got), 0);
+        // The inner stage's bytes count too: twice as many for the hex text.
+        const uint64_t spent = 1000000 - left;
+        if (i == 1) {
+            EXPECT_GT(spent, 2 * (uint64_t)len);
+        } else {
+            EXPECT_EQ(spent, (uint64_t)len);
+        }
+        // One byte less than it spends is too large, not kept in part.
+        left = spent - 1;
+        g.b.len = 0;
+        EXPECT_EQ(
+            decoded_stream_within(&f.entries[i], data, n, &g.b, &len, kCutKeeps, &left, &failure),
+            nullptr);
+        EXPECT_EQ(failure, kStreamTooLarge);
+        EXPECT_EQ(left, spent - 1);
+        g.b.len = 0;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/fixture.h"
 #include "support/writer_util.h"
 #include "writer/convert.h"
+#include "writer/pages.h"
 
 namespace {
 
@@ -82,18 +83,32 @@ TEST(ConvertLayout, OnePageWithoutResources) {
         "5 0 obj\n<< /Length 26 >>\nstream\nq 1 0 0 1 0 0 cm /P0 Do Q\n\nendstream\nendobj\n");
 }
 
-TEST(ConvertLayout, TrailerIdIsTheDigestOfEverythingBeforeXref) {
-    Result r = convert(one_page("/Contents 4 0 R"));
-    ASSERT_EQ(r.rc, 1) << r.err;
-    unsigned char d[16];
-    md5_digest((const unsigned char *)r.f.bytes.data(), (uint64_t)r.f.xref, d);
-    char hex[33];
-    for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
-    std::string want = "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + std::string(hex) +
-        "><" + hex + ">] >>\n";
-    EXPECT_EQ(r.f.trailer, want);
-    std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
-    EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+// The file identifier is the digest of the input file followed by the part
+// digit: the same for every conversion of one input to one part, different
+// for the other part and for another input.
+TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
+    const std::string in = one_page("/Contents 4 0 R");
+    auto id_of = [](const std::string &bytes) {
+        unsigned char d[16];
+        md5_digest((const unsigned char *)bytes.data(), bytes.size(), d);
+        char hex[33];
+        for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
+        return std::string(hex);
+    };
+    for (int part : {1, 2}) {
+        SCOPED_TRACE(part);
+        Result r = convert(in, part);
+        ASSERT_EQ(r.rc, 1) << r.err;
+        std::string id = id_of(in + (part == 1 ? "1" : "2"));
+        std::string want =
+            "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
+        EXPECT_EQ(r.f.trailer, want);
+        std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
+        EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+    }
+    Result other = convert(one_page("/Contents 4 0 R /Rotate 0"));
+    ASSERT_EQ(other.rc, 1) << other.err;
+    EXPECT_EQ(other.f.trailer.find(id_of(in + "2")), std::string::npos);
 }
 
 TEST(ConvertLayout, ThreePagesWithSevenCarriedObjects) {
@@ -233,6 +248,53 @@ TEST(PageContent, SingleArrayInlineAndFailures) {
             EXPECT_EQ(rr.err, "page 1: cannot read content stream") << c.contents;
         }
     }
+}
+
+// Content compressed far beyond 20:1 (grid-like drawings) converts; what
+// ends a conversion is the budget of decoded bytes, for a single stream and
+// for a stream inside a /Contents array alike.
+TEST(PageContent, AnyRatioConvertsAndTheBudgetEndsIt) {
+    std::string grid;
+    for (int i = 0; grid.size() < 3000000; i++) grid += "0 0 m 10 10 l S\n";
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    b.flate_stream(4, grid);
+    b.flate_stream(5, "q");
+    b.obj(6, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 4 0 R] >>");
+    const std::string pdf = b.finish();
+    ASSERT_GT(grid.size() / fx::zlib_compress(grid).size(), 20u);
+    Result r = convert(pdf);
+    ASSERT_EQ(r.rc, 1) << r.err;
+    EXPECT_TRUE(wu::data(r.f, 4) == grid);
+
+    Doc doc;
+    ASSERT_EQ(doc_load(fx::write_temp("budget.pdf", pdf).c_str(), &doc), 0);
+    for (int64_t page : {3, 6}) {
+        SCOPED_TRACE(page);
+        const uint64_t need = grid.size() + (page == 6 ? 1 : 0);
+        for (uint64_t budget : {need, need - 1}) {
+            Buf scratch = {nullptr, 0, 0}, joined = {nullptr, 0, 0};
+            const unsigned char *out = nullptr;
+            int64_t len = 0;
+            uint64_t left = budget;
+            pdfa_cleanup();
+            int rc =
+                page_content(&doc, doc_find(&doc, page), 1, &scratch, &joined, &out, &len, &left);
+            if (budget == need) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(left, 0u);
+                EXPECT_EQ(len, (int64_t)(page == 6 ? grid.size() + 2 : grid.size()));
+            } else {
+                EXPECT_EQ(rc, -1);
+                EXPECT_STREQ(pdfa_last_error(), "page 1: content stream too large to decode");
+            }
+            free(scratch.data);
+            free(joined.data);
+        }
+    }
+    doc_free(&doc);
 }
 
 TEST(ConvertFailures, MessagesBeforeAnythingIsWritten) {
