@@ -425,13 +425,22 @@ static void select_page(NavWork *w, int32_t i, AnnotList *list) {
             n = v.num;
             // Listed twice, or on two pages: it belongs to the first.
             if (n <= 0 || n > doc->max_num || w->ann[n] != kAnnNone) continue;
-            if (!nav_obj_dict(w, n, &s, &d)) continue;
+            const ObjEntry *e = doc_find(doc, n);
+            // Only an annotation is dropped where it is named: a page, a
+            // stream or another dictionary that a damaged /Annots lists is
+            // left out of it, and stays whatever it is elsewhere.
+            if (!e || e->has_stream || w->plan->page_of[n] >= 0 || !nav_obj_dict(w, n, &s, &d))
+                continue;
         } else if (v.type == kTokDictOpen && !v.err) {
             s = Span{as.buf, as.from, as.to};
             d = v;
         } else {
             continue;
         }
+        Value x;
+        if (!dict_get(s.buf, d.start, d.end, "Rect", &x) &&
+            !(dict_get(s.buf, d.start, d.end, "Type", &x) && value_is_name(s.buf, &x, "Annot")))
+            continue;
         if (!keep_annot(w, n, &s, &d)) {
             if (n > 0) {
                 w->ann[n] = kAnnDropped;
@@ -439,10 +448,7 @@ static void select_page(NavWork *w, int32_t i, AnnotList *list) {
             }
             continue;
         }
-        if (n > 0) {
-            w->ann[n] = kAnnKept;
-            w->ann_page[n] = i;
-        }
+        if (n > 0) w->ann[n] = kAnnKept;
         if (!grow_for_one(list->items, list->count, list->cap, (int64_t)64)) {
             w->oom = 1;
             return;

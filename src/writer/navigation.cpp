@@ -303,7 +303,6 @@ static void run_queue(NavWork *w) {
 static void work_free(NavWork *w) {
     free(w->xf);
     free(w->ann);
-    free(w->ann_page);
     free(w->queued);
     free(w->items);
     free(w->wraps);
@@ -322,9 +321,8 @@ int nav_collect(NavPlan *nav, const Doc *doc, CarryPlan *plan, int level) {
     w.level = level;
     w.xf = (PageXform *)malloc((size_t)np * sizeof(PageXform));
     w.ann = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
-    w.ann_page = (int32_t *)calloc((size_t)doc->max_num + 1, sizeof(int32_t));
     w.queued = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
-    if (!nav->annots || !w.xf || !w.ann || !w.ann_page || !w.queued) {
+    if (!nav->annots || !w.xf || !w.ann || !w.queued) {
         work_free(&w);
         return -1;
     }

@@ -71,7 +71,6 @@ struct NavWork {
     int level;
     PageXform *xf;          // per page
     unsigned char *ann;     // per input number: kAnn...
-    int32_t *ann_page;      // per input number: the page of a kept annotation
     unsigned char *queued;  // per input number: has an edit of its own
     NavItem *items;
     int64_t nitems, cap_items;
