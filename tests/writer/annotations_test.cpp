@@ -188,6 +188,19 @@ TEST(Annotations, ForbiddenHiddenAndBareOnesAreDroppedAndCounted) {
     }
 }
 
+// A damaged /Annots that lists the page itself, its font and its content:
+// they are left out of the list, and stay what they are.
+TEST(Annotations, ADamagedListDropsNothingElse) {
+    std::string pdf = one_page("/MediaBox [0 0 300 300] /Annots [5 0 R 3 0 R 4 0 R 10 0 R]",
+                               {{10, "<< /Subtype /Link /Rect [10 10 20 20] >>"}});
+    nu::Converted out = nu::convert("damaged-annots", pdf);
+    EXPECT_EQ(nu::annots(out.f, 0).size(), 1u);
+    EXPECT_TRUE(has(wu::dict(out.f, 4), "/Font << /F1 6 0 R >>")) << wu::dict(out.f, 4);
+    EXPECT_TRUE(has(wu::data(out.f, 4), "Tj")) << wu::data(out.f, 4);
+    const NavCounts &n = out.counts;
+    EXPECT_EQ(n.dropped_kind + n.dropped_hidden + n.dropped_no_appearance, 0);
+}
+
 TEST(Annotations, ActionsPdfaForbidsAreRemoved) {
     struct Case {
         std::string action;  // the link's /A
