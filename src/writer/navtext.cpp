@@ -9,17 +9,28 @@
 #include "base/mem.h"
 #include "writer/navwork.h"
 
-void ed_init(EdText *t) {
-    memset(t, 0, sizeof *t);
-    buf_reserve(&t->b, 256);
-    if (!t->b.data) t->failed = 1;
-}
+// Edited texts are many and small (one per annotation, destination or
+// outline item): each grows from a small block of its own, not from the
+// large first block of a Buf, and is handed over at its size.
+void ed_init(EdText *t) { memset(t, 0, sizeof *t); }
 
 void ed_bytes(EdText *t, const void *p, uint64_t n) {
     if (t->failed || n == 0) return;
-    uint64_t before = t->b.len;
-    buf_bytes(&t->b, p, n);
-    if (!t->b.data || t->b.len != before + n) t->failed = 1;
+    Buf *b = &t->b;
+    if (b->len + n + 1 > b->cap) {
+        uint64_t ncap = b->cap ? b->cap : 128;
+        while (ncap < b->len + n + 1) ncap *= 2;
+        unsigned char *d = (unsigned char *)realloc(b->data, (size_t)ncap);
+        if (!d) {
+            t->failed = 1;
+            return;
+        }
+        b->data = d;
+        b->cap = ncap;
+    }
+    memcpy(b->data + b->len, p, (size_t)n);
+    b->len += n;
+    b->data[b->len] = 0;
 }
 
 void ed_str(EdText *t, const char *s) { ed_bytes(t, s, strlen(s)); }
@@ -44,9 +55,19 @@ void ed_span(EdText *t, const unsigned char *buf, int64_t from, int64_t to) {
 }
 
 unsigned char *ed_take(EdText *t, int64_t *len) {
-    unsigned char *p = t->failed ? nullptr : t->b.data;
-    *len = p ? (int64_t)t->b.len : 0;
-    if (!p) free(t->b.data);
+    unsigned char *p = nullptr;
+    *len = 0;
+    if (!t->failed) {
+        p = (unsigned char *)realloc(t->b.data, (size_t)t->b.len + 1);
+        if (!p && !t->b.data) p = (unsigned char *)malloc(1);
+        if (!p) p = t->b.data;  // shrinking failed: the block as it is
+        if (p) {
+            p[t->b.len] = 0;
+            *len = (int64_t)t->b.len;
+        }
+    } else {
+        free(t->b.data);
+    }
     memset(t, 0, sizeof *t);
     return p;
 }
