@@ -45,6 +45,8 @@ struct AnnotRec {
     int32_t page;
     const unsigned char *buf;
     int64_t from, to;  // the dictionary
+    int32_t link;
+    int64_t popup_of;  // a pop-up: the annotation it belongs to, else 0
 };
 
 struct AnnotList {
@@ -52,7 +54,25 @@ struct AnnotList {
     int64_t count, cap;
 };
 
+// The entries of an annotation dictionary that decide what becomes of it,
+// read in one walk.
+enum { kAkSubtype, kAkF, kAkAP, kAkAS, kAkA, kAkParent, kAkRect, kAkType, kAkKeys };
+struct AnnotKeys {
+    const unsigned char *buf;
+    uint32_t found;
+    Value v[kAkKeys];
+    int has(int k) const { return found >> k & 1; }
+    int is(int k, const char *name) const { return has(k) && value_is_name(buf, &v[k], name); }
+};
+
 }  // namespace
+
+static void annot_keys(const Span *s, const Value *d, AnnotKeys *k) {
+    static const char *const kNames[kAkKeys] = {"Subtype", "F",      "AP",   "AS",
+                                                "A",       "Parent", "Rect", "Type"};
+    k->buf = s->buf;
+    k->found = dict_get_keys(s->buf, d->start, d->end, kNames, kAkKeys, k->v);
+}
 
 static int kind_allowed(const unsigned char *buf, const Value *sub, int level) {
     static const char *const kBoth[] = {
@@ -79,19 +99,18 @@ static int64_t stream_ref(const NavWork *w, const Value *v) {
 // other than a widget the state that /AS selects. 0 when there is none;
 // *states is set when /N is a widget's dictionary of states with at least
 // one stream.
-static int64_t shown_appearance(const NavWork *w, const Span *s, const Value *d, int widget,
-                                Span *ns, Value *nd, int *states) {
+static int64_t shown_appearance(const NavWork *w, const AnnotKeys *ak, Span *ns, Value *nd,
+                                int *states) {
     *states = 0;
-    Value ap, n;
+    Value n;
     Span aps;
     Value apd;
-    if (!dict_get(s->buf, d->start, d->end, "AP", &ap) || !nav_dict(w, s->buf, &ap, &aps, &apd))
-        return 0;
+    if (!ak->has(kAkAP) || !nav_dict(w, ak->buf, &ak->v[kAkAP], &aps, &apd)) return 0;
     if (!dict_get(aps.buf, apd.start, apd.end, "N", &n)) return 0;
     int64_t st = stream_ref(w, &n);
     if (st) return st;
     if (!nav_dict(w, aps.buf, &n, ns, nd)) return 0;
-    if (widget) {
+    if (ak->is(kAkSubtype, "Widget")) {
         Lexer lx;
         dict_begin(&lx, ns->buf, nd->start, nd->end);
         Token k;
@@ -100,45 +119,41 @@ static int64_t shown_appearance(const NavWork *w, const Span *s, const Value *d,
             if (stream_ref(w, &v)) *states = 1;
         return 0;
     }
-    Value as;
-    if (!dict_get(s->buf, d->start, d->end, "AS", &as) || as.type != kTokName) return 0;
+    const Value &as = ak->v[kAkAS];
+    if (!ak->has(kAkAS) || as.type != kTokName) return 0;
     Lexer lx;
     dict_begin(&lx, ns->buf, nd->start, nd->end);
     Token k;
     Value v;
     while (dict_entry(&lx, &k, &v))
         if (k.end - k.start == as.end - as.start &&
-            memcmp(ns->buf + k.start, s->buf + as.start, (size_t)(k.end - k.start)) == 0)
+            memcmp(ns->buf + k.start, ak->buf + as.start, (size_t)(k.end - k.start)) == 0)
             return stream_ref(w, &v);
     return 0;
 }
 
-static int64_t flags_of(const NavWork *w, const Span *s, const Value *d) {
-    Value f;
+static int64_t flags_of(const NavWork *w, const AnnotKeys *ak) {
     int64_t x = 0;
-    if (dict_get(s->buf, d->start, d->end, "F", &f) && nav_int(w, s->buf, &f, &x)) return x;
+    if (ak->has(kAkF) && nav_int(w, ak->buf, &ak->v[kAkF], &x)) return x;
     return 0;
 }
 
 // 1 when the annotation is carried; otherwise the reason is counted.
-static int keep_annot(NavWork *w, int64_t n, const Span *s, const Value *d) {
-    Value sub;
-    if (!dict_get(s->buf, d->start, d->end, "Subtype", &sub) ||
-        !kind_allowed(s->buf, &sub, w->level)) {
+static int keep_annot(NavWork *w, int64_t n, const Span *s, const Value *d, const AnnotKeys *ak) {
+    if (!ak->has(kAkSubtype) || !kind_allowed(ak->buf, &ak->v[kAkSubtype], w->level)) {
         w->counts->dropped_kind++;
         return 0;
     }
-    if (flags_of(w, s, d) & (kFlHidden | kFlNoView)) {
+    if (flags_of(w, ak) & (kFlHidden | kFlNoView)) {
         w->counts->dropped_hidden++;
         return 0;
     }
-    if (value_is_name(s->buf, &sub, "Link") || value_is_name(s->buf, &sub, "Popup")) return 1;
+    if (ak->is(kAkSubtype, "Link") || ak->is(kAkSubtype, "Popup")) return 1;
     Span ns;
     Value nd;
     int states = 0;
-    int widget = value_is_name(s->buf, &sub, "Widget");
-    if (widget && nav_field_shows_value(w, n, s, d)) return 1;
-    if (!shown_appearance(w, s, d, widget, &ns, &nd, &states) && !states) {
+    if (ak->is(kAkSubtype, "Widget") && nav_field_shows_value(w, n, s, d)) return 1;
+    if (!shown_appearance(w, ak, &ns, &nd, &states) && !states) {
         w->counts->dropped_no_appearance++;
         return 0;
     }
@@ -240,8 +255,8 @@ static void put_insets(NavWork *w, EdText *t, const unsigned char *buf, const Va
 }
 
 static void put_appearance(NavWork *w, EdText *t, int64_t n, const Span *s, const Value *d,
-                           int widget, const PageXform *xf) {
-    if (widget) {
+                           const AnnotKeys *ak, const PageXform *xf) {
+    if (ak->is(kAkSubtype, "Widget")) {
         int64_t made = nav_field_appearance(w, n, s, d, xf);
         if (made > 0) {
             ed_str(t, " /AP << /N");
@@ -253,7 +268,7 @@ static void put_appearance(NavWork *w, EdText *t, int64_t n, const Span *s, cons
     Span ns;
     Value nd;
     int states = 0;
-    int64_t st = shown_appearance(w, s, d, widget, &ns, &nd, &states);
+    int64_t st = shown_appearance(w, ak, &ns, &nd, &states);
     if (st) {
         ed_str(t, " /AP << /N");
         ed_ref(t, nav_appearance(w, st, xf));
@@ -280,19 +295,16 @@ static void put_appearance(NavWork *w, EdText *t, int64_t n, const Span *s, cons
 static void edit_annot(NavWork *w, EdText *t, int64_t n, const Span *s, const Value *d,
                        int32_t page) {
     const unsigned char *buf = s->buf;
-    const PageXform *xf = page >= 0 ? &w->xf[page] : nullptr;
-    Value sub;
-    dict_get(buf, d->start, d->end, "Subtype", &sub);
-    int widget = value_is_name(buf, &sub, "Widget");
-    int text = value_is_name(buf, &sub, "Text");
-    int64_t flags = flags_of(w, s, d);
-    Value ap;
-    int has_ap = dict_get(buf, d->start, d->end, "AP", &ap);
-    if (text) flags |= kFlNoZoom | kFlNoRotate;
+    // Null: the coordinates stay as they are (no page, or one that moves nothing).
+    const PageXform *xf = page >= 0 && !xf_identity(&w->xf[page]) ? &w->xf[page] : nullptr;
+    AnnotKeys ak;
+    annot_keys(s, d, &ak);
+    int widget = ak.is(kAkSubtype, "Widget");
+    int64_t flags = flags_of(w, &ak);
+    if (ak.is(kAkSubtype, "Text")) flags |= kFlNoZoom | kFlNoRotate;
     flags = (flags | kFlPrint) & ~(int64_t)kFlInvisible;
     int no_rotate = (flags & kFlNoRotate) != 0;
-    Value a;
-    int has_action = !widget && dict_get(buf, d->start, d->end, "A", &a);
+    int has_action = !widget && ak.has(kAkA);
 
     ed_str(t, "<<");
     Lexer lx;
@@ -306,7 +318,7 @@ static void edit_annot(NavWork *w, EdText *t, int64_t n, const Span *s, const Va
         for (const char *g : kGone) gone |= tok_is_name(buf, &k, g);
         if (gone) continue;
         if (tok_is_name(buf, &k, "AP")) {
-            put_appearance(w, t, n, s, d, widget, no_rotate ? nullptr : xf);
+            put_appearance(w, t, n, s, d, &ak, no_rotate ? nullptr : xf);
             continue;
         }
         if (tok_is_name(buf, &k, "A")) {
@@ -366,7 +378,7 @@ static void edit_annot(NavWork *w, EdText *t, int64_t n, const Span *s, const Va
         }
     }
     // A widget whose appearance the output makes may have had none.
-    if (!has_ap && widget) put_appearance(w, t, n, s, d, widget, no_rotate ? nullptr : xf);
+    if (!ak.has(kAkAP) && widget) put_appearance(w, t, n, s, d, &ak, no_rotate ? nullptr : xf);
     if (page >= 0) {
         ed_str(t, " /P");
         ed_ref(t, w->doc->pages.items[page].num);
@@ -437,11 +449,10 @@ static void select_page(NavWork *w, int32_t i, AnnotList *list) {
         } else {
             continue;
         }
-        Value x;
-        if (!dict_get(s.buf, d.start, d.end, "Rect", &x) &&
-            !(dict_get(s.buf, d.start, d.end, "Type", &x) && value_is_name(s.buf, &x, "Annot")))
-            continue;
-        if (!keep_annot(w, n, &s, &d)) {
+        AnnotKeys ak;
+        annot_keys(&s, &d, &ak);
+        if (!ak.has(kAkRect) && !ak.is(kAkType, "Annot")) continue;
+        if (!keep_annot(w, n, &s, &d, &ak)) {
             if (n > 0) {
                 w->ann[n] = kAnnDropped;
                 carry_drop(w->plan, n);
@@ -453,7 +464,15 @@ static void select_page(NavWork *w, int32_t i, AnnotList *list) {
             w->oom = 1;
             return;
         }
-        list->items[list->count++] = AnnotRec{n, i, s.buf, d.start, d.end};
+        int64_t parent =
+            ak.has(kAkParent) && ak.v[kAkParent].type == kValRef ? ak.v[kAkParent].num : 0;
+        list->items[list->count++] = AnnotRec{n,
+                                              i,
+                                              s.buf,
+                                              d.start,
+                                              d.end,
+                                              ak.is(kAkSubtype, "Link"),
+                                              ak.is(kAkSubtype, "Popup") ? parent : 0};
     }
 }
 
@@ -461,13 +480,7 @@ static void select_page(NavWork *w, int32_t i, AnnotList *list) {
 static void drop_orphan_popups(NavWork *w, AnnotList *list) {
     for (int64_t q = 0; q < list->count; q++) {
         AnnotRec *r = &list->items[q];
-        Value sub, parent;
-        if (!dict_get(r->buf, r->from, r->to, "Subtype", &sub) ||
-            !value_is_name(r->buf, &sub, "Popup"))
-            continue;
-        if (!dict_get(r->buf, r->from, r->to, "Parent", &parent) || parent.type != kValRef ||
-            !nav_dropped_annot(w, parent.num))
-            continue;
+        if (!r->popup_of || !nav_dropped_annot(w, r->popup_of)) continue;
         if (r->num > 0) {
             w->ann[r->num] = kAnnDropped;
             carry_drop(w->plan, r->num);
@@ -500,10 +513,7 @@ int nav_annots(NavWork *w, NavPlan *nav) {
             if (!listed++) ed_str(&t, " /Annots [");
             ed_ref(&t, key);
             w->counts->annots_kept++;
-            Value sub;
-            if (dict_get(r->buf, r->from, r->to, "Subtype", &sub) &&
-                value_is_name(r->buf, &sub, "Link"))
-                w->counts->links_kept++;
+            if (r->link) w->counts->links_kept++;
         }
         if (listed) ed_str(&t, " ]");
         int64_t len;

@@ -179,8 +179,8 @@ int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCou
 
     s.decode_left = kDecodeLimit;
     for (int32_t i = 0; i < s.npages; i++) {
-        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, &s.nav, F, &s.scratch,
-                       &s.joined, &s.decode_left) != 0) {
+        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, &s.nav, F, &s.scratch, &s.joined,
+                       &s.decode_left) != 0) {
             conv_free(&s);
             return 0;
         }

@@ -93,6 +93,10 @@ static int explicit_dest(NavWork *w, EdText *out, const unsigned char *buf, cons
         return kDestLive;
     }
     const PageXform *xf = &w->xf[page];
+    if (xf_identity(xf)) {
+        ed_span(out, buf, a->start, a->end);
+        return kDestLive;
+    }
     int turned = xf->rot == 90 || xf->rot == 270;
     ed_str(out, " [");
     ed_ref(out, w->doc->pages.items[page].num);

@@ -35,7 +35,26 @@ void ed_bytes(EdText *t, const void *p, uint64_t n) {
 
 void ed_str(EdText *t, const char *s) { ed_bytes(t, s, strlen(s)); }
 
+// " " and the decimal digits of n, written here: formatting by printf would
+// be most of the time that editing an annotation takes.
+static void put_int(EdText *t, int64_t n) {
+    char s[24];
+    int k = (int)sizeof s;
+    uint64_t u = n < 0 ? 0 - (uint64_t)n : (uint64_t)n;
+    do {
+        s[--k] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (n < 0) s[--k] = '-';
+    s[--k] = ' ';
+    ed_bytes(t, s + k, (uint64_t)(sizeof s - k));
+}
+
 void ed_num(EdText *t, double x) {
+    if (x == x && x > -1e15 && x < 1e15 && (double)(int64_t)x == x) {
+        put_int(t, (int64_t)x);
+        return;
+    }
     char s[64];
     fmt_f(s, x);
     ed_str(t, " ");
@@ -43,9 +62,8 @@ void ed_num(EdText *t, double x) {
 }
 
 void ed_ref(EdText *t, int64_t n) {
-    char s[48];
-    snprintf(s, sizeof s, " %ld 0 R", (long)n);
-    ed_str(t, s);
+    put_int(t, n);
+    ed_str(t, " 0 R");
 }
 
 void ed_span(EdText *t, const unsigned char *buf, int64_t from, int64_t to) {

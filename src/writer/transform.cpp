@@ -35,6 +35,8 @@ void page_xform(const Doc *doc, int32_t i, PageXform *xf) {
     xf_make(pi, page_rotation(pi, own), xf);
 }
 
+int xf_identity(const PageXform *xf) { return xf->rot == 0 && xf->llx == 0 && xf->lly == 0; }
+
 void xf_point(const PageXform *xf, double x, double y, double *ox, double *oy) {
     if (xf->rot == 90) {
         *ox = y - xf->lly;

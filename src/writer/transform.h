@@ -22,6 +22,9 @@ void xf_make(const PageInfo *pi, int64_t rot, PageXform *xf);
 // The transform of page i of the document.
 void page_xform(const Doc *doc, int32_t i, PageXform *xf);
 
+// Whether the transform moves nothing (an unturned page whose box starts at
+// the origin): coordinates are then copied as they are written.
+int xf_identity(const PageXform *xf);
 void xf_point(const PageXform *xf, double x, double y, double *ox, double *oy);
 // A rectangle given by two corners, as its lower-left and upper-right
 // corners on the new page.

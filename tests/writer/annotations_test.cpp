@@ -217,7 +217,7 @@ TEST(Annotations, ActionsPdfaForbidsAreRemoved) {
         {"<< /S /URI /URI (https://example.org/) /Next [40 0 R << /S /Named /N /LastPage >> << /S "
          "/Sound >>] >>",
          "/A << /S /URI /URI (https://example.org/) /Next [ << /S /Named /N /LastPage >> ] >>"},
-        {"<< /S /GoTo /D [5 0 R /Fit] /Next 40 0 R >>", "/A << /S /GoTo /D [ 3 0 R /Fit ] >>"},
+        {"<< /S /GoTo /D [5 0 R /Fit] /Next 40 0 R >>", "/A << /S /GoTo /D [3 0 R /Fit] >>"},
     };
     for (const Case &c : cases) {
         std::string pdf = one_page(
@@ -272,7 +272,7 @@ TEST(Annotations, DestinationsToPagesThatAreGoneBecomeNull) {
     }
     EXPECT_TRUE(has(a[4], "/Dest (gone)")) << a[4];
     std::string tree = wu::dict(out.f, nu::ref_of(wu::dict(out.f, 1), "Dests"));
-    EXPECT_TRUE(has(tree, "/Names [ (gone) null (here) [ 3 0 R /Fit ] ]")) << tree;
+    EXPECT_TRUE(has(tree, "/Names [ (gone) null (here) [3 0 R /Fit] ]")) << tree;
     EXPECT_EQ(out.counts.dests_nulled, 5);
     EXPECT_FALSE(has(out.f.bytes, "/Type /Page /MediaBox [0 0 300 300]"));  // 7 is not carried
 }

@@ -59,14 +59,16 @@ TEST(Navigation, OutlineNamedDestinationsAndLabelsAreCarried) {
         1);
     std::string cat = wu::dict(out.f, 1);
     // The items: page 11 is the second page (6 0 R), turned: /FitH becomes
-    // /FitV at the line's place on the new page (y - 0); page 12 is 9 0 R.
+    // /FitV at the line's place on the new page (y - 0); page 12 is 9 0 R,
+    // a page that the transform leaves as it is, so its coordinates are
+    // copied as they stand.
     std::string one =
         wu::dict(out.f, nu::ref_of(wu::dict(out.f, nu::ref_of(cat, "Outlines")), "First"));
     EXPECT_TRUE(has(one, "/Title (One)") && has(one, "/Dest [ 6 0 R /FitV 300 ]")) << one;
     EXPECT_FALSE(has(one, "/SE")) << one;
     std::string sub = wu::dict(out.f, nu::ref_of(one, "First"));
     std::string act = wu::dict(out.f, nu::ref_of(sub, "A"));
-    EXPECT_TRUE(has(act, "<< /S /GoTo /D [ 9 0 R /XYZ 10 20 null ] >>")) << act;  // its script went
+    EXPECT_TRUE(has(act, "<< /S /GoTo /D [9 0 R /XYZ 10 20 null] >>")) << act;  // its script went
     EXPECT_EQ(out.counts.outline_items, 3);
     // The named destinations: the tree's nodes and values, the older
     // dictionary; in a turned page (60, 100) lands at (100 - 0, 400 - 60).
@@ -75,10 +77,9 @@ TEST(Navigation, OutlineNamedDestinationsAndLabelsAreCarried) {
     std::vector<int64_t> kids = nu::array_refs(root, "Kids");
     ASSERT_EQ(kids.size(), 2u) << root;
     std::string leaf1 = wu::dict(out.f, kids[0]), leaf2 = wu::dict(out.f, kids[1]);
-    EXPECT_TRUE(has(wu::dict(out.f, wu::refs(leaf1).at(0)), "[ 3 0 R /FitR 10 20 30 40 ]"))
-        << leaf1;
+    EXPECT_TRUE(has(wu::dict(out.f, wu::refs(leaf1).at(0)), "[3 0 R /FitR 10 20 30 40]")) << leaf1;
     EXPECT_TRUE(has(leaf2, "(second) << /D [ 6 0 R /XYZ 100 340 0 ] >>")) << leaf2;
-    EXPECT_TRUE(has(cat, "/Dests << /third [ 9 0 R /Fit ] >>")) << cat;
+    EXPECT_TRUE(has(cat, "/Dests << /third [9 0 R /Fit] >>")) << cat;
     // Viewing entries; /TwoPageLeft is not of PDF 1.4, the language tag is
     // written plainly; structure, scripts, embedded files and the opening
     // action are not carried.
