@@ -94,7 +94,5 @@ void nav_field_object(NavWork *w, int64_t n) {
             ed_span(&t, s.buf, e.start, e.end);
     }
     ed_str(&t, " >>");
-    int64_t len;
-    unsigned char *text = ed_take(&t, &len);
-    if (!text || carry_set_text(w->plan, n, text, len) != 0) w->oom = 1;
+    nav_set_text(w, n, &t);
 }

@@ -195,7 +195,5 @@ void nav_action_object(NavWork *w, int64_t n) {
         // Queued because it was kept where it was named; nothing changed since.
         ed_str(&t, " null");
     }
-    int64_t len;
-    unsigned char *text = ed_take(&t, &len);
-    if (!text || carry_set_text(w->plan, n, text, len) != 0) w->oom = 1;
+    nav_set_text(w, n, &t);
 }

@@ -254,9 +254,7 @@ void nav_dest_object(NavWork *w, int64_t n) {
         ed_free(&t);
         return;  // not a destination: copied as it is
     }
-    int64_t len;
-    unsigned char *text = ed_take(&t, &len);
-    if (!text || carry_set_text(w->plan, n, text, len) != 0) w->oom = 1;
+    nav_set_text(w, n, &t);
 }
 
 // A value of the named destinations, null when it leads nowhere.
@@ -316,7 +314,5 @@ void nav_name_node(NavWork *w, int64_t n, int32_t kind) {
     ed_str(&t, "<<");
     nav_dest_tree_entries(w, &t, &s, &d, kind);
     ed_str(&t, " >>");
-    int64_t len;
-    unsigned char *text = ed_take(&t, &len);
-    if (!text || carry_set_text(w->plan, n, text, len) != 0) w->oom = 1;
+    nav_set_text(w, n, &t);
 }

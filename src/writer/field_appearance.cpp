@@ -79,39 +79,6 @@ static int calculated(const NavWork *w, int64_t n) {
     return 0;
 }
 
-// The text string v as code points: UTF-16BE after its mark, else one byte a
-// character (PDFDocEncoding, read as Latin-1).
-static int64_t text_points(const unsigned char *buf, const Value *v, uint32_t *out, int64_t cap) {
-    if (v->type != kTokString && v->type != kTokHexString) return -1;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, buf, v->start, v->end, kLexObjects);
-    lex_next(&lx, &t);
-    int64_t nb = tok_string_bytes(buf, &t, nullptr, 0);
-    if (nb < 0) return -1;
-    unsigned char *b = (unsigned char *)malloc((size_t)nb + 1);
-    if (!b) return -1;
-    tok_string_bytes(buf, &t, b, nb);
-    int64_t n = 0;
-    if (nb >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        for (int64_t i = 2; i + 1 < nb && n < cap; i += 2) {
-            uint32_t u = (uint32_t)b[i] << 8 | b[i + 1];
-            if (u >= 0xD800 && u < 0xDC00 && i + 3 < nb) {
-                uint32_t lo = (uint32_t)b[i + 2] << 8 | b[i + 3];
-                if (lo >= 0xDC00 && lo < 0xE000) {
-                    u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                    i += 2;
-                }
-            }
-            out[n++] = u;
-        }
-    } else {
-        for (int64_t i = 0; i < nb && n < cap; i++) out[n++] = b[i];
-    }
-    free(b);
-    return n;
-}
-
 // The text a choice field shows for its value: the display text that /Opt
 // pairs with it, else the value itself.
 static int shown_value(const NavWork *w, const FieldAttrs *fa, int choice,
@@ -135,15 +102,16 @@ static int shown_value(const NavWork *w, const FieldAttrs *fa, int choice,
     lex_init(&lx, os.buf, a.start + 1, a.end, kLexObjects);
     Value e;
     uint32_t want[256], got[256];
-    int64_t nw = text_points(*buf, v, want, 256);
+    int64_t nw = nav_text_points(*buf, v, want, 256);
+    if (nw < 0 || nw > 256) return 1;  // too long to be one of the options
     while (value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose) {
         if (e.type != kTokArrayOpen) continue;
         Lexer pl;
         lex_init(&pl, os.buf, e.start + 1, e.end, kLexObjects);
         Value ex, disp;
         if (value_next(&pl, &ex) == kTokEnd || value_next(&pl, &disp) == kTokEnd) continue;
-        int64_t ng = text_points(os.buf, &ex, got, 256);
-        if (ng == nw && ng >= 0 && memcmp(got, want, (size_t)ng * sizeof(uint32_t)) == 0 &&
+        int64_t ng = nav_text_points(os.buf, &ex, got, 256);
+        if (ng == nw && memcmp(got, want, (size_t)ng * sizeof(uint32_t)) == 0 &&
             (disp.type == kTokString || disp.type == kTokHexString)) {
             *buf = os.buf;
             *v = disp;
@@ -159,10 +127,8 @@ static void appearance_style(const FieldAttrs *fa, double *size, char colour[96]
     *size = 0;
     strcpy(colour, "0 g");
     if (!fa->da.found || (fa->da.v.type != kTokString && fa->da.v.type != kTokHexString)) return;
-    Lexer lx;
     Token t;
-    lex_init(&lx, fa->da.buf, fa->da.v.start, fa->da.v.end, kLexObjects);
-    lex_next(&lx, &t);
+    value_token(fa->da.buf, &fa->da.v, &t);
     unsigned char da[256];
     int64_t n = tok_string_bytes(fa->da.buf, &t, da, sizeof da);
     if (n < 0 || n > (int64_t)sizeof da) return;
@@ -272,10 +238,8 @@ int64_t nav_field_appearance(NavWork *w, int64_t n, const Span *s, const Value *
     int64_t ncp = 0;
     {
         // Strings are short; their bytes bound the code points.
-        Lexer lx;
         Token t;
-        lex_init(&lx, vb, v.start, v.end, kLexObjects);
-        lex_next(&lx, &t);
+        value_token(vb, &v, &t);
         int64_t bytes = tok_string_bytes(vb, &t, nullptr, 0);
         if (bytes < 0) return 0;
         cps = (uint32_t *)malloc(((size_t)bytes + 1) * sizeof(uint32_t));
@@ -283,7 +247,7 @@ int64_t nav_field_appearance(NavWork *w, int64_t n, const Span *s, const Value *
             w->oom = 1;
             return 0;
         }
-        ncp = text_points(vb, &v, cps, bytes + 1);
+        ncp = nav_text_points(vb, &v, cps, bytes + 1);
     }
     double size;
     char colour[96];

@@ -59,9 +59,7 @@ static void outline_item(NavWork *w, int64_t n) {
         ed_free(&x);
     }
     ed_str(&t, " >>");
-    int64_t len;
-    unsigned char *text = ed_take(&t, &len);
-    if (!text || carry_set_text(w->plan, n, text, len) != 0) w->oom = 1;
+    nav_set_text(w, n, &t);
 }
 
 // Every item reachable from the outline dictionary d (by /First, /Next,
@@ -127,30 +125,18 @@ static int lang_tag_ok(const char *s, int64_t n) {
 static void put_lang(NavWork *w, EdText *out, const unsigned char *buf, const Value *v) {
     Span s;
     Value r;
-    if (!resolve_value(w->doc, buf, v, &s, &r) || (r.type != kTokString && r.type != kTokHexString))
-        return;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, s.buf, r.start, r.end, kLexObjects);
-    lex_next(&lx, &t);
-    unsigned char raw[160];
-    int64_t n = tok_string_bytes(s.buf, &t, raw, sizeof raw);
-    if (n < 0 || n > (int64_t)sizeof raw) return;
+    uint32_t cp[80];
+    if (!resolve_value(w->doc, buf, v, &s, &r)) return;
+    int64_t n = nav_text_points(s.buf, &r, cp, 80);
+    if (n < 0 || n > 80) return;
     char tag[80];
-    int64_t len = 0;
-    if (n >= 2 && raw[0] == 0xFE && raw[1] == 0xFF) {
-        for (int64_t i = 2; i + 1 < n && len < (int64_t)sizeof tag; i += 2) {
-            if (raw[i] != 0) return;
-            tag[len++] = (char)raw[i + 1];
-        }
-    } else {
-        if (n > (int64_t)sizeof tag) return;
-        memcpy(tag, raw, (size_t)n);
-        len = n;
+    for (int64_t i = 0; i < n; i++) {
+        if (cp[i] > 127) return;
+        tag[i] = (char)cp[i];
     }
-    if (!lang_tag_ok(tag, len)) return;
+    if (!lang_tag_ok(tag, n)) return;
     ed_str(out, " /Lang (");
-    ed_bytes(out, tag, (uint64_t)len);
+    ed_bytes(out, tag, (uint64_t)n);
     ed_str(out, ")");
 }
 

@@ -95,6 +95,18 @@ void ed_free(EdText *t) {
     memset(t, 0, sizeof *t);
 }
 
+void nav_set_text(NavWork *w, int64_t n, EdText *t) {
+    int64_t len;
+    unsigned char *text = ed_take(t, &len);
+    if (!text || carry_set_text(w->plan, n, text, len) != 0) w->oom = 1;
+}
+
+void value_token(const unsigned char *buf, const Value *v, Token *t) {
+    Lexer lx;
+    lex_init(&lx, buf, v->start, v->end, kLexObjects);
+    lex_next(&lx, t);
+}
+
 // ---------------------------------------------------------------------------
 
 void nav_queue(NavWork *w, int64_t n, int32_t kind) {
@@ -133,10 +145,8 @@ int nav_obj_dict(const NavWork *w, int64_t n, Span *out, Value *res) {
 
 int value_number(const unsigned char *buf, const Value *v, double *x) {
     if (v->type != kTokInt && v->type != kTokReal) return 0;
-    Lexer lx;
     Token t;
-    lex_init(&lx, buf, v->start, v->end, kLexObjects);
-    lex_next(&lx, &t);
+    value_token(buf, v, &t);
     *x = tok_real(buf, &t);
     return 1;
 }
@@ -145,10 +155,8 @@ int nav_int(const NavWork *w, const unsigned char *buf, const Value *v, int64_t 
     Span s;
     Value r;
     if (!resolve_value(w->doc, buf, v, &s, &r) || r.type != kTokInt) return 0;
-    Lexer lx;
     Token t;
-    lex_init(&lx, s.buf, r.start, r.end, kLexObjects);
-    lex_next(&lx, &t);
+    value_token(s.buf, &r, &t);
     *x = tok_int(s.buf, &t);
     return 1;
 }
@@ -157,19 +165,15 @@ int nav_true(const NavWork *w, const unsigned char *buf, const Value *v) {
     Span s;
     Value r;
     if (!resolve_value(w->doc, buf, v, &s, &r) || r.type != kTokKeyword) return 0;
-    Lexer lx;
     Token t;
-    lex_init(&lx, s.buf, r.start, r.end, kLexObjects);
-    lex_next(&lx, &t);
+    value_token(s.buf, &r, &t);
     return tok_is_kw(s.buf, &t, "true");
 }
 
 int value_is_name(const unsigned char *buf, const Value *v, const char *name) {
     if (v->type != kTokName) return 0;
-    Lexer lx;
     Token t;
-    lex_init(&lx, buf, v->start, v->end, kLexObjects);
-    lex_next(&lx, &t);
+    value_token(buf, v, &t);
     return tok_is_name(buf, &t, name);
 }
 
@@ -188,5 +192,36 @@ int64_t nav_numbers(const NavWork *w, const unsigned char *buf, const Value *v, 
         if (n < cap) out[n] = x;
         n++;
     }
+    return n;
+}
+
+int64_t nav_text_points(const unsigned char *buf, const Value *v, uint32_t *out, int64_t cap) {
+    if (v->type != kTokString && v->type != kTokHexString) return -1;
+    Token t;
+    value_token(buf, v, &t);
+    int64_t nb = tok_string_bytes(buf, &t, nullptr, 0);
+    if (nb < 0) return -1;
+    unsigned char *b = (unsigned char *)malloc((size_t)nb + 1);
+    if (!b) return -1;
+    tok_string_bytes(buf, &t, b, nb);
+    int64_t n = 0;
+    if (nb >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        for (int64_t i = 2; i + 1 < nb; i += 2) {
+            uint32_t u = (uint32_t)b[i] << 8 | b[i + 1];
+            if (u >= 0xD800 && u < 0xDC00 && i + 3 < nb) {
+                uint32_t lo = (uint32_t)b[i + 2] << 8 | b[i + 3];
+                if (lo >= 0xDC00 && lo < 0xE000) {
+                    u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                    i += 2;
+                }
+            }
+            if (n < cap) out[n] = u;
+            n++;
+        }
+    } else {
+        for (int64_t i = 0; i < nb; i++, n++)
+            if (n < cap) out[n] = b[i];
+    }
+    free(b);
     return n;
 }

@@ -35,6 +35,12 @@ void ed_span(EdText *t, const unsigned char *buf, int64_t from, int64_t to);
 unsigned char *ed_take(EdText *t, int64_t *len);
 void ed_free(EdText *t);
 
+struct NavWork;
+// The text t made becomes object n's text in the output (t is emptied).
+void nav_set_text(NavWork *w, int64_t n, EdText *t);
+// The first token of the value v.
+void value_token(const unsigned char *buf, const Value *v, Token *t);
+
 enum {
     kNkAction = 1,  // an action dictionary
     kNkDest,        // an explicit destination, or a dictionary with /D
@@ -96,6 +102,10 @@ int nav_obj_dict(const NavWork *w, int64_t n, Span *out, Value *res);
 int value_number(const unsigned char *buf, const Value *v, double *x);
 // An integer value, a reference followed.
 int nav_int(const NavWork *w, const unsigned char *buf, const Value *v, int64_t *x);
+// The text string v (a literal or hexadecimal string) as code points: at
+// most cap stored, how many there are returned, -1 for no string. UTF-16BE
+// after its mark, else one byte a character (PDFDocEncoding, read as Latin-1).
+int64_t nav_text_points(const unsigned char *buf, const Value *v, uint32_t *out, int64_t cap);
 // Whether the value is the keyword true, a reference followed.
 int nav_true(const NavWork *w, const unsigned char *buf, const Value *v);
 // Whether the value is the name /name.
