@@ -6,7 +6,8 @@
 // form has no /NeedAppearances true (the appearances are the ones the file
 // carries), no /XFA, and its fields no additional actions (/AA). A field's
 // /Kids, the form's /Fields and its calculation order /CO name only what is
-// kept: a widget that was dropped (hidden) leaves its field.
+// kept: a widget that was dropped (hidden) leaves its field. A widget that
+// no page lists is held to the same rules as those the pages list.
 #include "writer/navwork.h"
 
 // The array of fields or widgets v, without the dropped ones; each one that
@@ -24,6 +25,8 @@ static void field_refs(NavWork *w, EdText *out, const unsigned char *buf, const 
     Value e;
     while (value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose) {
         if (e.type != kValRef || nav_dropped_annot(w, e.num) || !doc_find(w->doc, e.num)) continue;
+        if (!nav_kept_annot(w, e.num) && !w->queued[e.num] && !nav_orphan_widget_kept(w, e.num))
+            continue;
         ed_ref(out, e.num);
         if (!nav_kept_annot(w, e.num)) nav_queue(w, e.num, kNkField);
         Span fs;

@@ -404,6 +404,18 @@ static int64_t write_annot(NavWork *w, int64_t n, const Span *s, const Value *d,
     return carry_new_object(w->plan, text, len, nullptr, 0);
 }
 
+int nav_orphan_widget_kept(NavWork *w, int64_t n) {
+    Span s;
+    Value d;
+    if (!nav_obj_dict(w, n, &s, &d)) return 1;
+    AnnotKeys ak;
+    annot_keys(&s, &d, &ak);
+    if (!ak.is(kAkSubtype, "Widget") || keep_annot(w, n, &s, &d, &ak)) return 1;
+    w->ann[n] = kAnnDropped;
+    carry_drop(w->plan, n);
+    return 0;
+}
+
 void nav_widget_object(NavWork *w, int64_t n) {
     Span s;
     Value d;

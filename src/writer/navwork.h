@@ -138,7 +138,9 @@ int64_t nav_appearance(NavWork *w, int64_t n, const PageXform *xf);
 
 // annots.cpp: the pages' annotations, into nav->annots.
 int nav_annots(NavWork *w, NavPlan *nav);
-// A widget that a field names but no page lists.
+// A widget that a field names but no page lists: whether it is kept (a
+// field that is no widget is), and its text.
+int nav_orphan_widget_kept(NavWork *w, int64_t n);
 void nav_widget_object(NavWork *w, int64_t n);
 
 // field_appearance.cpp: whether the output makes the appearance of widget

@@ -146,11 +146,16 @@ std::string form_doc(bool need_appearances) {
           "15 0 R >> >>");
     b.stream(11, "/Tx BMC EMC", "/Type /XObject /Subtype /Form /BBox [0 0 180 22]");
     // A field with two widgets, one of them hidden, and additional actions.
-    b.obj(12, "<< /FT /Tx /T (City) /V (Berne) /Kids [13 0 R 14 0 R] /AA << /K 15 0 R >> >>");
+    b.obj(12,
+          "<< /FT /Tx /T (City) /V (Berne) /Kids [13 0 R 14 0 R 16 0 R 17 0 R] /AA << /K 15 0 R >> "
+          ">>");
     b.obj(13, "<< /Subtype /Widget /Parent 12 0 R /Rect [100 640 280 662] /AP << /N 11 0 R >> >>");
     b.obj(14,
           "<< /Subtype /Widget /Parent 12 0 R /Rect [100 600 280 622] /F 6 /AP << /N 11 0 R >> >>");
     b.obj(15, "<< /S /JavaScript /JS (1) >>");
+    // Widgets that no page lists: one hidden, one shown (on no page).
+    b.obj(16, "<< /Subtype /Widget /Parent 12 0 R /Rect [0 0 9 9] /F 2 /AP << /N 11 0 R >> >>");
+    b.obj(17, "<< /Subtype /Widget /Parent 12 0 R /Rect [0 0 9 9] /F 1 /AP << /N 11 0 R >> >>");
     // A password field keeps what it shows.
     b.obj(
         20,
@@ -177,13 +182,15 @@ TEST(Navigation, FilledFieldsKeepTheirValuesAndShowThem) {
         EXPECT_EQ(nu::array_refs(cat, "Fields").size(), 3u) << cat;
         std::vector<std::string> a = nu::annots(out.f, 0);
         ASSERT_EQ(a.size(), 3u);  // the hidden widget went
-        EXPECT_EQ(out.counts.dropped_hidden, 1);
+        EXPECT_EQ(out.counts.dropped_hidden, 2);
         std::string city = wu::dict(out.f, nu::ref_of(a[1], "Parent"));
         EXPECT_TRUE(has(city, "/V (Berne)")) << city;
-        EXPECT_EQ(nu::array_refs(city, "Kids").size(), 1u) << city;
+        std::vector<int64_t> kids = nu::array_refs(city, "Kids");
+        ASSERT_EQ(kids.size(), 2u) << city;
+        EXPECT_TRUE(has(wu::dict(out.f, kids[1]), "/F 4 >>")) << wu::dict(out.f, kids[1]);
         EXPECT_FALSE(has(city + a[0], "/AA")) << city;
         EXPECT_TRUE(has(a[0], "/V <FEFF00410064006100200042>")) << a[0];
-        EXPECT_EQ(out.counts.appearances_made, need ? 2 : 0);
+        EXPECT_EQ(out.counts.appearances_made, need ? 3 : 0);  // the widget on no page too
         // Made appearances show in the embedded font (object 6); the password
         // field's stays the one it had.
         EXPECT_EQ(has(wu::dict(out.f, nu::ref_of(a[0], "N")), "/Font << /F0 6 0 R >>"), need);
