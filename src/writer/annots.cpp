@@ -9,11 +9,12 @@
 //    FileAttachment, Sound and Movie; part 2 those of ISO 32000-1 but 3D,
 //    Sound, Screen and Movie;
 //  - an annotation that is hidden (the Hidden or NoView flag) is dropped;
-//    every other one gets the Print flag, and the Invisible flag cleared;
+//    every other one gets the Print flag, and the Invisible and ToggleNoView
+//    flags cleared;
 //  - one that shows something (not a Link or Popup) needs an appearance
 //    stream and is dropped without one: none is invented;
-//  - the appearance dictionary holds /N alone (a widget's /N keeps its
-//    states);
+//  - the appearance dictionary holds /N alone: a button's /N keeps its
+//    states, any other annotation's /N is the one stream it shows;
 //  - no additional actions (/AA), no action of a forbidden kind
 //    (actions.cpp), and no action of a widget at all;
 //  - in part 1 no constant opacity /CA other than 1.
@@ -37,7 +38,8 @@ enum {
     kFlPrint = 4,
     kFlNoZoom = 8,
     kFlNoRotate = 16,
-    kFlNoView = 32
+    kFlNoView = 32,
+    kFlToggleNoView = 256
 };
 
 struct AnnotRec {
@@ -59,6 +61,8 @@ struct AnnotList {
 enum { kAkSubtype, kAkF, kAkAP, kAkAS, kAkA, kAkParent, kAkRect, kAkType, kAkKeys };
 struct AnnotKeys {
     const unsigned char *buf;
+    Span s;  // where the dictionary d was read
+    Value d;
     uint32_t found;
     Value v[kAkKeys];
     int has(int k) const { return found >> k & 1; }
@@ -71,6 +75,8 @@ static void annot_keys(const Span *s, const Value *d, AnnotKeys *k) {
     static const char *const kNames[kAkKeys] = {"Subtype", "F",      "AP",   "AS",
                                                 "A",       "Parent", "Rect", "Type"};
     k->buf = s->buf;
+    k->s = *s;
+    k->d = *d;
     k->found = dict_get_keys(s->buf, d->start, d->end, kNames, kAkKeys, k->v);
 }
 
@@ -95,10 +101,11 @@ static int64_t stream_ref(const NavWork *w, const Value *v) {
     return e && e->has_stream ? v->num : 0;
 }
 
-// The stream that /AP /N shows: the stream itself, or for an annotation
-// other than a widget the state that /AS selects. 0 when there is none;
-// *states is set when /N is a widget's dictionary of states with at least
-// one stream.
+// The stream that /AP /N shows: the stream itself, or the state that /AS
+// selects (else the first state) for an annotation other than a button
+// widget, whose /N alone may be a dictionary of states. 0 when there is
+// none; *states is set when /N is a button's dictionary of states with at
+// least one stream.
 static int64_t shown_appearance(const NavWork *w, const AnnotKeys *ak, Span *ns, Value *nd,
                                 int *states) {
     *states = 0;
@@ -110,7 +117,8 @@ static int64_t shown_appearance(const NavWork *w, const AnnotKeys *ak, Span *ns,
     int64_t st = stream_ref(w, &n);
     if (st) return st;
     if (!nav_dict(w, aps.buf, &n, ns, nd)) return 0;
-    if (ak->is(kAkSubtype, "Widget")) {
+    int widget = ak->is(kAkSubtype, "Widget");
+    if (widget && nav_field_is_button(w, &ak->s, &ak->d)) {
         Lexer lx;
         dict_begin(&lx, ns->buf, nd->start, nd->end);
         Token k;
@@ -120,16 +128,22 @@ static int64_t shown_appearance(const NavWork *w, const AnnotKeys *ak, Span *ns,
         return 0;
     }
     const Value &as = ak->v[kAkAS];
-    if (!ak->has(kAkAS) || as.type != kTokName) return 0;
+    int has_as = ak->has(kAkAS) && as.type == kTokName;
+    if (!has_as && !widget) return 0;
     Lexer lx;
     dict_begin(&lx, ns->buf, nd->start, nd->end);
     Token k;
     Value v;
-    while (dict_entry(&lx, &k, &v))
-        if (k.end - k.start == as.end - as.start &&
+    int64_t first = 0;
+    while (dict_entry(&lx, &k, &v)) {
+        if (!first) first = stream_ref(w, &v);
+        if (has_as && k.end - k.start == as.end - as.start &&
             memcmp(ns->buf + k.start, ak->buf + as.start, (size_t)(k.end - k.start)) == 0)
             return stream_ref(w, &v);
-    return 0;
+    }
+    // A text or choice field has one appearance; a dictionary of them
+    // without a selection shows its first.
+    return widget ? first : 0;
 }
 
 static int64_t flags_of(const NavWork *w, const AnnotKeys *ak) {
@@ -302,7 +316,7 @@ static void edit_annot(NavWork *w, EdText *t, int64_t n, const Span *s, const Va
     int widget = ak.is(kAkSubtype, "Widget");
     int64_t flags = flags_of(w, &ak);
     if (ak.is(kAkSubtype, "Text")) flags |= kFlNoZoom | kFlNoRotate;
-    flags = (flags | kFlPrint) & ~(int64_t)kFlInvisible;
+    flags = (flags | kFlPrint) & ~(int64_t)(kFlInvisible | kFlToggleNoView);
     int no_rotate = (flags & kFlNoRotate) != 0;
     int has_action = !widget && ak.has(kAkA);
 

@@ -199,6 +199,12 @@ static void put_line(EdText *t, const Glyphs *g, int64_t a, int64_t b, double x,
     ed_str(t, "> Tj");
 }
 
+int nav_field_is_button(const NavWork *w, const Span *s, const Value *d) {
+    FieldAttrs fa;
+    field_attrs(w, s, d, &fa);
+    return fa.ft.found && value_is_name(fa.ft.buf, &fa.ft.v, "Btn");
+}
+
 int nav_field_shows_value(const NavWork *w, int64_t n, const Span *s, const Value *d) {
     if (!w->need_appearances) return 0;
     FieldAttrs fa;

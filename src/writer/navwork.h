@@ -143,7 +143,10 @@ int nav_annots(NavWork *w, NavPlan *nav);
 int nav_orphan_widget_kept(NavWork *w, int64_t n);
 void nav_widget_object(NavWork *w, int64_t n);
 
-// field_appearance.cpp: whether the output makes the appearance of widget
+// field_appearance.cpp: whether the widget d (in s) belongs to a button
+// field (/FT /Btn, on it or on a field above it).
+int nav_field_is_button(const NavWork *w, const Span *s, const Value *d);
+// Whether the output makes the appearance of widget
 // n (dictionary d in s) from its field's value, and makes it: the key of the
 // new appearance stream, turned with the page (xf, null for none), or 0.
 int nav_field_shows_value(const NavWork *w, int64_t n, const Span *s, const Value *d);

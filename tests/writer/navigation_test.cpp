@@ -128,16 +128,18 @@ TEST(Navigation, LanguageAndLayoutEntriesAreKeptOnlyWhenValid) {
 // A LibreOffice-like form: empty appearances and /NeedAppearances true.
 std::string form_doc(bool need_appearances) {
     fx::PdfBuilder b;
-    b.obj(1,
-          std::string("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 12 0 R 20 0 "
-                      "R] /DA (0 g /Helv 0 Tf) /DR << /Font << /Helv 3 0 R >> >> /XFA 9 0 R") +
-              (need_appearances ? " /NeedAppearances true" : "") + " >> >>");
+    b.obj(
+        1,
+        std::string(
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 12 0 R 20 0 "
+            "R 21 0 R 24 0 R] /DA (0 g /Helv 0 Tf) /DR << /Font << /Helv 3 0 R >> >> /XFA 9 0 R") +
+            (need_appearances ? " /NeedAppearances true" : "") + " >> >>");
     b.obj(2, "<< /Type /Pages /Kids [5 0 R] /Count 1 >>");
     b.obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     b.stream(4, "BT /F1 12 Tf 40 700 Td (Name:) Tj ET");
     b.obj(5,
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 800] /Resources << /Font << /F1 3 0 R "
-          ">> >> /Contents 4 0 R /Annots [10 0 R 13 0 R 14 0 R 20 0 R] >>");
+          ">> >> /Contents 4 0 R /Annots [10 0 R 13 0 R 14 0 R 20 0 R 21 0 R 24 0 R] >>");
     b.stream(9, "<xdp/>");
     // A text field that is its own widget, filled in.
     b.obj(10,
@@ -161,6 +163,17 @@ std::string form_doc(bool need_appearances) {
         20,
         "<< /Subtype /Widget /FT /Tx /Ff 8192 /T (Secret) /V (hunter2) /Rect [100 560 280 582] /AP "
         "<< /N 11 0 R >> >>");
+    // A check box keeps its states; a text field's one appearance written
+    // as a dictionary of states becomes its /N.
+    b.obj(
+        21,
+        "<< /Subtype /Widget /FT /Btn /T (Agree) /V /On /AS /On /Rect [100 520 112 532] /AP << /N "
+        "<< /On 22 0 R /Off 23 0 R >> /D << /On 23 0 R >> >> >>");
+    b.stream(22, "0 g 0 0 12 12 re f", "/Type /XObject /Subtype /Form /BBox [0 0 12 12]");
+    b.stream(23, "", "/Type /XObject /Subtype /Form /BBox [0 0 12 12]");
+    b.obj(24,
+          "<< /Subtype /Widget /FT /Tx /T (Empty) /Rect [100 480 280 502] /F 256 /AP << /N << /Any "
+          "11 0 R >> >> >>");
     return b.finish(1);
 }
 
@@ -179,9 +192,13 @@ TEST(Navigation, FilledFieldsKeepTheirValuesAndShowThem) {
         SCOPED_TRACE(need);
         std::string cat = wu::dict(out.f, 1);
         EXPECT_FALSE(has(cat, "/NeedAppearances") || has(cat, "/XFA")) << cat;
-        EXPECT_EQ(nu::array_refs(cat, "Fields").size(), 3u) << cat;
+        EXPECT_EQ(nu::array_refs(cat, "Fields").size(), 5u) << cat;
         std::vector<std::string> a = nu::annots(out.f, 0);
-        ASSERT_EQ(a.size(), 3u);  // the hidden widget went
+        ASSERT_EQ(a.size(), 5u);  // the hidden widget went
+        EXPECT_TRUE(has(a[3], "/AP << /N << /On ") && has(a[3], "/Off ")) << a[3];
+        EXPECT_FALSE(has(a[3], "/D ")) << a[3];
+        EXPECT_TRUE(has(wu::dict(out.f, nu::ref_of(a[4], "N")), "/BBox [0 0 180 22]")) << a[4];
+        EXPECT_TRUE(has(a[4], "/F 4 >>")) << a[4];
         EXPECT_EQ(out.counts.dropped_hidden, 2);
         std::string city = wu::dict(out.f, nu::ref_of(a[1], "Parent"));
         EXPECT_TRUE(has(city, "/V (Berne)")) << city;
@@ -204,6 +221,7 @@ TEST(Navigation, FilledFieldsKeepTheirValuesAndShowThem) {
         EXPECT_EQ(dark_in(g, 100, 690, 280, 712) > 20, need);
         EXPECT_EQ(dark_in(g, 100, 640, 280, 662) > 20, need);
         EXPECT_EQ(dark_in(g, 100, 560, 280, 582), 0);
+        EXPECT_GT(dark_in(g, 100, 520, 112, 532), 50);  // the box is checked
     }
 }
 
