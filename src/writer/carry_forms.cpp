@@ -65,7 +65,9 @@ static int rewrite_form(const CarryPlan *p, int64_t i, int64_t F, Buf *scratch, 
         return 0;
     const unsigned char *t = doc->data;
     int64_t from = e->dict_start, to = e->stream_kw;
-    if (!is_form_dict(t, from, to)) return 0;
+    // An annotation's appearance is a form even where its dictionary leaves
+    // /Subtype out.
+    if (!is_form_dict(t, from, to) && !carry_marked(p, e->num, kMarkAppearance)) return 0;
     ResText res;
     if (!form_resources(doc, t, from, to, &res)) return 0;
     FontResList fonts = {nullptr, 0, 0};

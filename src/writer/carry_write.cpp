@@ -1,6 +1,7 @@
 // Writing the carried objects: each one's text with its references
 // renumbered, completed when it was cut short or null when it cannot be
-// read; stream data exactly as in the input.
+// read; stream data exactly as in the input. An object whose text the
+// output makes itself is written from that text.
 #include <stdlib.h>
 #include <string.h>
 
@@ -37,6 +38,18 @@ void carry_write(Out *o, const CarryPlan *p) {
             out_str(o, "stream\n");
             out_bytes(o, cf->data, (uint64_t)cf->data_len);
             out_str(o, "\nendstream\nendobj\n");
+            continue;
+        }
+        const CarryEdit *ed = carry_edit_of(p, p->carried_old[i]);
+        if (ed) {
+            out_begin_obj(o, p->carried_new[i]);
+            write_carried_text(o, p, i, ed->text, ed->len);
+            if (ed->data) {
+                out_str(o, "\nstream\n");
+                out_bytes(o, ed->data, (uint64_t)ed->data_len);
+                out_str(o, "\nendstream");
+            }
+            out_str(o, "\nendobj\n");
             continue;
         }
         const ObjEntry *e = doc_find(doc, p->carried_old[i]);

@@ -6,7 +6,8 @@
 //   F .. F + 4               the embedded font,
 //   F + 5 .. F + 10          ICC profile, colour space, output-intent marker,
 //                            output intent, XMP metadata, information,
-//   C + q ...                carried input objects,
+//   C + q ...                carried objects: input objects and the
+//                            output's own (turned and made appearances),
 //   then                     CIDSet streams of carried subset CID fonts (part 1)
 //                            and the CMYK input profile, when anything needs them.
 // The whole file is built in memory, with every object's offset noted; the
@@ -28,6 +29,7 @@
 #include "reader/stream.h"
 #include "writer/carry.h"
 #include "writer/docobjs.h"
+#include "writer/nav.h"
 #include "writer/out.h"
 #include "writer/output_file.h"
 #include "writer/pages.h"
@@ -38,6 +40,7 @@ struct ConvState {
     ResText *res;        // per page; p null when the page has none
     int32_t npages;
     CarryPlan plan;
+    NavPlan nav;
     Validity validity;
     ResCache res_cache;
     Out out;
@@ -51,6 +54,7 @@ static void conv_free(ConvState *s) {
     free(s->fonts);
     free(s->res);
     carry_free(&s->plan);
+    nav_free(&s->nav);
     validity_free(&s->validity);
     res_cache_free(&s->res_cache);
     out_free(&s->out);
@@ -101,7 +105,9 @@ static void write_xref_and_trailer(Out *o, int64_t S, int64_t F, const char *id)
     out_str(o, "%%EOF\n");
 }
 
-int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const char *in_path) {
+int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const char *in_path,
+                      NavCounts *counts) {
+    if (counts) memset(counts, 0, sizeof *counts);
     ttf_global_init();
     glyph_use_clear();
     if (!out_path) {
@@ -151,6 +157,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
         for (int32_t k = 0; k < s.fonts[i].count; k++)
             carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
     }
+    if (nav_collect(&s.nav, doc, &s.plan, level) != 0) return fail_oom(&s);
     if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
     // What carrying changes to make the objects PDF/A; in part 1 this refuses
     // an input with transparency.
@@ -170,10 +177,10 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
-    out_fmt(
-        o,
-        "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ] >>\nendobj\n",
-        (long)(F + 9), (long)(F + 8));
+    out_fmt(o, "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ]",
+            (long)(F + 9), (long)(F + 8));
+    nav_catalog_entries(o, &s.nav, &s.plan);
+    out_str(o, " >>\nendobj\n");
     out_begin_obj(o, 2);
     out_fmt(o, "<< /Type /Pages /Count %ld /Kids [", (long)N);
     for (int64_t i = 0; i < N && !o->failed; i++)
@@ -182,7 +189,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
 
     s.decode_left = kDecodeLimit;
     for (int32_t i = 0; i < s.npages; i++) {
-        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, F, &s.scratch, &s.joined,
+        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, &s.nav, F, &s.scratch, &s.joined,
                        &s.decode_left) != 0) {
             conv_free(&s);
             return 0;
@@ -213,6 +220,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
         return 0;
     }
     int rc = write_output_file(out_path, o->buf.data, o->buf.len);
+    if (counts) *counts = s.nav.counts;
     conv_free(&s);
     if (rc != 0) return 0;
     clear_error();
