@@ -66,7 +66,7 @@ int dv_name_is(const DictView *dv, int k, const char *name);
 // carry output numbers already.
 struct Edit {
     int64_t a, b;
-    char rep[56];
+    char rep[96];  // the longest: resources that hold only DefaultCMYK
 };
 
 struct EditList {

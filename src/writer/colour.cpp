@@ -64,6 +64,13 @@ void colour_rules(EditCtx *ctx, const DictView *dv, int at, EditList *l) {
         (at == kAtTop && ((ctx->flags & kVResTop) || (ctx->resources_top && ctx->uses_cmyk))) ||
         (at == kAtTopResources && (ctx->flags & kVResNested));
     if (resources) default_into_resources(ctx, dv, l);
+    if (at == kAtTop && (ctx->flags & kVResAdd) && !dv_has(dv, kKResources)) {
+        char arr[48], rep[112];
+        icc_array(ctx->v, arr, sizeof arr);
+        snprintf(rep, sizeof rep, "/Resources << /ColorSpace << /DefaultCMYK %s >> >> ", arr);
+        edits_insert_first(l, dv, rep);
+        ctx->v->cmyk_used = 1;
+    }
     if (at == kAtTop && (ctx->flags & kVCsTop) && !dv_has(dv, kKDefaultCMYK)) {
         char arr[48], rep[64];
         icc_array(ctx->v, arr, sizeof arr);

@@ -102,7 +102,13 @@ static void mark_colour_space(Validity *v, const CarryPlan *p, const unsigned ch
 // DefaultCMYK; content without resources draws with the page's.
 static void mark_resources(Validity *v, const CarryPlan *p, int64_t owner, const DictView *dv) {
     if (!dv_has(dv, kKResources)) {
-        v->pages_cmyk = 1;
+        // A viewer draws an annotation's appearance on its own, not inside
+        // the page's content: resources it lacks are not the page's, so it
+        // gets resources of its own.
+        if (carry_marked(p, p->carried_old[owner], kMarkAppearance))
+            v->flags[owner] |= kVResAdd;
+        else
+            v->pages_cmyk = 1;
         return;
     }
     const Value *r = &dv->val[kKResources];
@@ -210,7 +216,9 @@ int validity_plan(Validity *v, CarryPlan *p, const ResText *res, int32_t npages,
             return -1;
         }
         FreeOnExit<unsigned char> free_owned(ct.owned);
-        if (!ct.t || !triggers(ct.t, ct.len)) continue;
+        if (!ct.t) continue;
+        int appearance = carry_marked(p, e->num, kMarkAppearance);
+        if (!appearance && !triggers(ct.t, ct.len)) continue;
         ctx.transparent = nullptr;
         int32_t n = collect_edits(&ctx, ct.t, ct.len, &el);
         if (n < 0) {
@@ -222,7 +230,10 @@ int validity_plan(Validity *v, CarryPlan *p, const ResText *res, int32_t npages,
         DictView dv;
         if (!top_dict(ct.t, ct.len, &dv)) continue;
         int uses = 0;
-        if (e->has_stream && (dv_name_is(&dv, kKSubtype, "Form") || dv_has(&dv, kKPatternType)))
+        // An annotation's appearance is a form even where its dictionary
+        // leaves /Subtype out.
+        if (e->has_stream &&
+            (dv_name_is(&dv, kKSubtype, "Form") || dv_has(&dv, kKPatternType) || appearance))
             uses = content_uses_cmyk(v, p, i, p->carried_old[i], &scratch, &budget);
         else if (dv_name_is(&dv, kKSubtype, "Type3"))
             uses = type3_uses_cmyk(v, p, &dv, &scratch, &budget);
@@ -275,7 +286,7 @@ static void write_walked(Out *o, const CarryPlan *p, EditCtx *ctx, const unsigne
 void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned char *t,
                         int64_t len) {
     Validity *v = p->validity;
-    const uint8_t walked = kVEdit | kVResTop | kVResNested | kVCsTop;
+    const uint8_t walked = kVEdit | kVResTop | kVResNested | kVCsTop | kVResAdd;
     if (!v || i < 0 || i >= v->nflags || !(v->flags[i] & walked)) {
         remap_refs_out(o, t, len, &p->map, p->null_num);
         return;

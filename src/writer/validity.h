@@ -20,6 +20,7 @@ enum : uint8_t {
     kVResNested = 4,   // its own direct /Resources serve content that uses DeviceCMYK
     kVCsTop = 8,       // it is the /ColorSpace dictionary of such resources
     kVRewriteCs = 16,  // its content names DeviceCMYK as a colour space operand
+    kVResAdd = 32,     // an appearance without /Resources that uses DeviceCMYK
 };
 
 // A CIDSet stream to be written for the font descriptor that is carried
