@@ -52,6 +52,20 @@ struct CarryForm {
     int64_t data_len;
 };
 
+// An object whose text the writer makes itself: an input object written with
+// an edited value (an annotation, an action, a destination, an outline item,
+// a form field), or an object of the output's own (an appearance turned with
+// its page). Its text is a complete value that names objects by their input
+// numbers, renumbered like every carried text; an object with data is a
+// stream whose text is its dictionary, /Length included.
+struct CarryEdit {
+    int64_t key;  // input number, or above max_num for an object of its own
+    unsigned char *text;
+    int64_t len;
+    unsigned char *data;  // null for a plain value
+    int64_t data_len;
+};
+
 struct CarryPlan {
     ObjMap map;       // complete: every reference of every carried text has an entry
     FontInfo *infos;  // every font found, with the map and decision of each simple font
@@ -74,6 +88,18 @@ struct CarryPlan {
     FontGroup *groups;  // the redirected fonts' own metrics, each with its numbers
     int64_t ngroups, cap_groups;
     int64_t w_obj;  // the widths array the groups share (0: no group)
+    CarryEdit *edits;
+    int64_t nedits, cap_edits;
+    int32_t *edit_of;   // per input number: index + 1 into edits, 0 for none; null before the first
+    int64_t *own_edit;  // per object of its own (key max_num + 1 + k): index into edits
+    unsigned char *own_seen;
+    int64_t nown, cap_own;
+    unsigned char *marks;  // per input number: kMark... bits; null before the first
+    int32_t *page_of;      // per input number: the first page index it is, -1
+    int64_t font_key;      // the key texts name the embedded font by, 0 until asked for
+    // What writing changes in the carried texts (validity.h); null when
+    // nothing is planned. Owned by the conversion driver.
+    struct Validity *validity;
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num
@@ -83,10 +109,32 @@ struct CarryPlan {
 
 // 0, or -1 (out of memory).
 int carry_init(CarryPlan *p, const Doc *doc);
-// Notes the references of one resources text.
+enum { kMarkDropped = 1, kMarkAppearance = 2 };
+
+// Notes the references of one resources text (or of any text the output
+// writes outside the carried objects: page and catalog entries).
 void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len);
 // Notes one object that a page names (a font of an indirect /Font dictionary).
 void carry_collect_num(CarryPlan *p, int64_t n);
+// The output writes text for input object n itself (taking the block): 0,
+// or -1 when memory runs out (the block is freed). Only the first text set
+// for an object counts.
+int carry_set_text(CarryPlan *p, int64_t n, unsigned char *text, int64_t len);
+// An object of the output's own (taking the blocks; data null for a plain
+// value): the key that texts name it by, or -1 when memory runs out.
+int64_t carry_new_object(CarryPlan *p, unsigned char *text, int64_t len, unsigned char *data,
+                         int64_t data_len);
+// The key that a text the output makes names the embedded font by: it is
+// numbered F, never written as an object. -1 when memory runs out.
+int64_t carry_embedded_font_key(CarryPlan *p);
+// The text the output makes for key, or null when it is copied from the input.
+const CarryEdit *carry_edit_of(const CarryPlan *p, int64_t key);
+// Input object n is not carried: wherever it is named, it reads as null.
+void carry_drop(CarryPlan *p, int64_t n);
+// Input object n is an annotation's appearance: a form whatever its
+// dictionary says.
+void carry_note_appearance(CarryPlan *p, int64_t n);
+int carry_marked(const CarryPlan *p, int64_t n, int mark);
 // Numbers everything from the collected list: redirected simple fonts to F,
 // pages to their new page dictionaries, collected objects to C + q, then
 // transitively every object their texts reference. 0, or -1 (out of memory).

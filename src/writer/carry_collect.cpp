@@ -41,8 +41,120 @@ int carry_init(CarryPlan *p, const Doc *doc) {
     memset(p, 0, sizeof *p);
     p->doc = doc;
     p->seen = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
-    if (!p->seen) return -1;
+    p->page_of = (int32_t *)malloc(((size_t)doc->max_num + 1) * sizeof(int32_t));
+    if (!p->seen || !p->page_of) return -1;
+    for (int64_t n = 0; n <= doc->max_num; n++) p->page_of[n] = -1;
+    for (int32_t i = 0; i < doc->pages.count; i++) {
+        int64_t n = doc->pages.items[i].num;
+        if (n >= 0 && n <= doc->max_num && p->page_of[n] < 0) p->page_of[n] = i;
+    }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Texts the output makes
+
+static int64_t own_first(const CarryPlan *p) { return p->doc->max_num + 1; }
+
+static int push_edit(CarryPlan *p, int64_t key, unsigned char *text, int64_t len,
+                     unsigned char *data, int64_t data_len) {
+    if (!grow_for_one(p->edits, p->nedits, p->cap_edits, (int64_t)64)) {
+        free(text);
+        free(data);
+        p->oom = 1;
+        return -1;
+    }
+    p->edits[p->nedits++] = CarryEdit{key, text, len, data, data_len};
+    return 0;
+}
+
+int carry_set_text(CarryPlan *p, int64_t n, unsigned char *text, int64_t len) {
+    const Doc *doc = p->doc;
+    if (n < 0 || n > doc->max_num) {
+        free(text);
+        return 0;
+    }
+    if (!p->edit_of) {
+        p->edit_of = (int32_t *)calloc((size_t)doc->max_num + 1, sizeof(int32_t));
+        if (!p->edit_of) {
+            free(text);
+            p->oom = 1;
+            return -1;
+        }
+    }
+    if (p->edit_of[n]) {
+        free(text);
+        return 0;
+    }
+    if (p->nedits >= INT32_MAX - 1 || push_edit(p, n, text, len, nullptr, 0) != 0) return -1;
+    p->edit_of[n] = (int32_t)p->nedits;
+    return 0;
+}
+
+int64_t carry_new_object(CarryPlan *p, unsigned char *text, int64_t len, unsigned char *data,
+                         int64_t data_len) {
+    if (p->nown == p->cap_own) {
+        int64_t ncap = p->cap_own ? p->cap_own * 2 : 16;
+        int64_t *a = (int64_t *)realloc(p->own_edit, (size_t)ncap * sizeof(int64_t));
+        if (a) p->own_edit = a;
+        unsigned char *b = a ? (unsigned char *)realloc(p->own_seen, (size_t)ncap) : nullptr;
+        if (!b) {
+            free(text);
+            free(data);
+            p->oom = 1;
+            return -1;
+        }
+        p->own_seen = b;
+        p->cap_own = ncap;
+    }
+    int64_t key = own_first(p) + p->nown;
+    if (push_edit(p, key, text, len, data, data_len) != 0) return -1;
+    p->own_edit[p->nown] = p->nedits - 1;
+    p->own_seen[p->nown] = 0;
+    p->nown++;
+    return key;
+}
+
+static int is_own(const CarryPlan *p, int64_t key) {
+    return key >= own_first(p) && key < own_first(p) + p->nown;
+}
+
+const CarryEdit *carry_edit_of(const CarryPlan *p, int64_t key) {
+    if (is_own(p, key)) return &p->edits[p->own_edit[key - own_first(p)]];
+    if (!p->edit_of || key < 0 || key > p->doc->max_num || !p->edit_of[key]) return nullptr;
+    return &p->edits[p->edit_of[key] - 1];
+}
+
+int64_t carry_embedded_font_key(CarryPlan *p) {
+    if (p->font_key > 0) return p->font_key;
+    unsigned char *text = (unsigned char *)malloc(5);
+    if (!text) {
+        p->oom = 1;
+        return -1;
+    }
+    memcpy(text, "null", 5);
+    int64_t key = carry_new_object(p, text, 4, nullptr, 0);
+    if (key > 0) p->font_key = key;
+    return key;
+}
+
+static void mark(CarryPlan *p, int64_t n, int bit) {
+    if (n < 0 || n > p->doc->max_num) return;
+    if (!p->marks) {
+        p->marks = (unsigned char *)calloc((size_t)p->doc->max_num + 1, 1);
+        if (!p->marks) {
+            p->oom = 1;
+            return;
+        }
+    }
+    p->marks[n] |= (unsigned char)bit;
+}
+
+void carry_drop(CarryPlan *p, int64_t n) { mark(p, n, kMarkDropped); }
+void carry_note_appearance(CarryPlan *p, int64_t n) { mark(p, n, kMarkAppearance); }
+
+int carry_marked(const CarryPlan *p, int64_t n, int bit) {
+    return p->marks && n >= 0 && n <= p->doc->max_num && (p->marks[n] & bit) != 0;
 }
 
 static void push_collected(CarryPlan *p, int64_t n) {
@@ -110,7 +222,7 @@ void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
 // ---------------------------------------------------------------------------
 // Numbering
 
-enum { kNull, kPage, kCarry, kFont };
+enum { kNull, kPage, kCarry, kFont, kEmbedded };
 
 // A simple font whose fate waits for the decision: its number when it is
 // kept (C + q for a collected object, 0 for one found later).
@@ -120,8 +232,7 @@ struct PendingFont {
 };
 
 struct PlanWork {
-    int32_t *page_of;  // object number -> first page index, -1
-    int64_t *nulls;    // numbers <= max_num that read as null
+    int64_t *nulls;  // numbers <= max_num that read as null
     int64_t nnulls, cap_nulls;
     int need_null;
     PendingFont *pending;
@@ -158,13 +269,14 @@ static int64_t redirect_to(CarryPlan *p, PlanWork *w, const FontInfo *fi) {
     return num;
 }
 
-static int classify(const CarryPlan *p, const PlanWork *w, int64_t n, int64_t *page) {
+static int classify(const CarryPlan *p, int64_t n, int64_t *page) {
     const Doc *doc = p->doc;
+    if (is_own(p, n)) return n == p->font_key ? kEmbedded : kCarry;
     if (n <= 0 || n > doc->max_num) return kNull;
     const ObjEntry *e = doc_find(doc, n);
-    if (!e) return kNull;
-    if (w->page_of[n] >= 0) {
-        *page = w->page_of[n];
+    if (!e || carry_marked(p, n, kMarkDropped)) return kNull;
+    if (p->page_of[n] >= 0) {
+        *page = p->page_of[n];
         return kPage;
     }
     if (n == doc->catalog) return kNull;
@@ -258,12 +370,15 @@ static int take_font(CarryPlan *p, PlanWork *w, const ObjEntry *e, int64_t slot)
 // Maps n (seen for the first time) and queues it when it is carried.
 static void map_number(CarryPlan *p, PlanWork *w, int64_t n, int64_t carried_num) {
     int64_t page = 0;
-    int k = classify(p, w, n, &page);
-    if (k == kCarry) k = take_font(p, w, doc_find(p->doc, n), 0);
+    int k = classify(p, n, &page);
+    // A text the output makes is no font of the input's.
+    if (k == kCarry && !carry_edit_of(p, n)) k = take_font(p, w, doc_find(p->doc, n), 0);
     if (k == kNull) {
         note_null(p, w, n);
     } else if (k == kPage) {
         objmap_push(&p->map, n, 3 * page + 3);
+    } else if (k == kEmbedded) {
+        objmap_push(&p->map, n, w->F);
     } else if (k == kFont) {
         if (w->decided) objmap_push(&p->map, n, redirect_to(p, w, plan_font_any(p, n)));
     } else {
@@ -277,9 +392,13 @@ static void map_number(CarryPlan *p, PlanWork *w, int64_t n, int64_t carried_num
 static void walk_carried(CarryPlan *p, PlanWork *w, int64_t first, int64_t *next) {
     const Doc *doc = p->doc;
     for (int64_t i = first; i < p->ncarried && !p->oom; i++) {
-        const ObjEntry *e = doc_find(doc, p->carried_old[i]);
         CarriedText ct;
-        if (carried_text(doc, e, &ct, kCheckText) < 0) {
+        const CarryEdit *ed = carry_edit_of(p, p->carried_old[i]);
+        if (ed) {
+            memset(&ct, 0, sizeof ct);
+            ct.t = ed->text;
+            ct.len = ed->len;
+        } else if (carried_text(doc, doc_find(doc, p->carried_old[i]), &ct, kCheckText) < 0) {
             p->oom = 1;
             break;
         }
@@ -289,12 +408,16 @@ static void walk_carried(CarryPlan *p, PlanWork *w, int64_t first, int64_t *next
         lex_init(&lx, ct.t, 0, ct.t ? ct.len : 0, kLexObjects);
         int64_t n, start, end;
         while (ref_next(&lx, &n, &start, &end)) {
-            if (n > doc->max_num) {
+            if (is_own(p, n)) {
+                if (p->own_seen[n - own_first(p)]) continue;
+                p->own_seen[n - own_first(p)] = 1;
+            } else if (n > doc->max_num) {
                 w->need_null = 1;
                 continue;
+            } else {
+                if (p->seen[n]) continue;
+                p->seen[n] = 1;
             }
-            if (p->seen[n]) continue;
-            p->seen[n] = 1;
             int64_t before = p->ncarried;
             map_number(p, w, n, *next);
             if (p->ncarried > before) (*next)++;
@@ -309,29 +432,24 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C, const PageFonts *pages) {
     PlanWork w;
     memset(&w, 0, sizeof w);
     w.F = F;
-    w.page_of = (int32_t *)malloc(((size_t)doc->max_num + 1) * sizeof(int32_t));
-    if (!w.page_of) return -1;
-    FreeOnExit<int32_t> free_pages(w.page_of);
     FreeOnExit<int64_t> free_nulls(w.nulls);
     FreeOnExit<PendingFont> free_pending(w.pending);
     FreeOnExit<unsigned char> free_scratch(w.scratch.data);
-    for (int64_t n = 0; n <= doc->max_num; n++) w.page_of[n] = -1;
-    for (int32_t i = 0; i < doc->pages.count; i++) {
-        int64_t n = doc->pages.items[i].num;
-        if (n >= 0 && n <= doc->max_num && w.page_of[n] < 0) w.page_of[n] = i;
-    }
-    objmap_init(&p->map, doc->max_num);
+    objmap_init(&p->map, p->nown ? own_first(p) + p->nown - 1 : doc->max_num);
 
     // The objects the resources name directly. seen[] already marks them.
     for (int64_t q = 0; q < p->ncollected; q++) {
         int64_t n = p->collected[q];
         int64_t page = 0;
-        int k = classify(p, &w, n, &page);
-        if (k == kCarry) k = take_font(p, &w, doc_find(doc, n), C + q);
+        if (is_own(p, n)) p->own_seen[n - own_first(p)] = 1;
+        int k = classify(p, n, &page);
+        if (k == kCarry && !carry_edit_of(p, n)) k = take_font(p, &w, doc_find(doc, n), C + q);
         if (k == kNull) {
             note_null(p, &w, n);
         } else if (k == kPage) {
             objmap_push(&p->map, n, 3 * page + 3);
+        } else if (k == kEmbedded) {
+            objmap_push(&p->map, n, F);
         } else if (k == kCarry) {
             objmap_push(&p->map, n, C + q);
             push_carried(p, n, C + q);
@@ -382,6 +500,16 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C, const PageFonts *pages) {
 // ---------------------------------------------------------------------------
 
 void carry_free(CarryPlan *p) {
+    for (int64_t i = 0; i < p->nedits; i++) {
+        free(p->edits[i].text);
+        free(p->edits[i].data);
+    }
+    free(p->edits);
+    free(p->edit_of);
+    free(p->own_edit);
+    free(p->own_seen);
+    free(p->marks);
+    free(p->page_of);
     for (int64_t i = 0; i < p->nforms; i++) {
         free(p->forms[i].dict);
         free(p->forms[i].data);

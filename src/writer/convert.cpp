@@ -6,7 +6,10 @@
 //   F .. F + 4               the embedded font,
 //   F + 5 .. F + 10          ICC profile, colour space, output-intent marker,
 //                            output intent, XMP metadata, information,
-//   C + q ...                carried input objects.
+//   C + q ...                carried objects: input objects and the
+//                            output's own (turned and made appearances),
+//   then                     CIDSet streams of carried subset CID fonts (part 1)
+//                            and the CMYK input profile, when anything needs them.
 // The whole file is built in memory, with every object's offset noted; the
 // cross-reference table and the trailer come last, and only then is the file
 // written.
@@ -26,15 +29,19 @@
 #include "reader/stream.h"
 #include "writer/carry.h"
 #include "writer/docobjs.h"
+#include "writer/nav.h"
 #include "writer/out.h"
 #include "writer/output_file.h"
 #include "writer/pages.h"
+#include "writer/validity.h"
 
 struct ConvState {
     FontResList *fonts;  // per page
     ResText *res;        // per page; p null when the page has none
     int32_t npages;
     CarryPlan plan;
+    NavPlan nav;
+    Validity validity;
     ResCache res_cache;
     Out out;
     Buf scratch, joined;   // content decoding, reused from page to page
@@ -47,6 +54,8 @@ static void conv_free(ConvState *s) {
     free(s->fonts);
     free(s->res);
     carry_free(&s->plan);
+    nav_free(&s->nav);
+    validity_free(&s->validity);
     res_cache_free(&s->res_cache);
     out_free(&s->out);
     free(s->scratch.data);
@@ -96,7 +105,9 @@ static void write_xref_and_trailer(Out *o, int64_t S, int64_t F, const char *id)
     out_str(o, "%%EOF\n");
 }
 
-int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
+int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const char *in_path,
+                      NavCounts *counts) {
+    if (counts) memset(counts, 0, sizeof *counts);
     ttf_global_init();
     glyph_use_clear();
     if (!out_path) {
@@ -146,11 +157,19 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         for (int32_t k = 0; k < s.fonts[i].count; k++)
             carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
     }
+    if (nav_collect(&s.nav, doc, &s.plan, level) != 0) return fail_oom(&s);
     PageFonts pf = {s.res, s.fonts, s.npages};
     if (carry_plan(&s.plan, F, C, &pf) != 0) return fail_oom(&s);
+    // What carrying changes to make the objects PDF/A; in part 1 this refuses
+    // an input with transparency.
+    if (validity_plan(&s.validity, &s.plan, s.res, s.npages, level, in_path) != 0) {
+        conv_free(&s);
+        return 0;
+    }
     int64_t S = s.plan.size;
 
-    if (out_init(&s.out, S) != 0) return fail_oom(&s);
+    // One more slot: the CMYK profile's number, taken when it is written.
+    if (out_init(&s.out, S + 1) != 0) return fail_oom(&s);
     Out *o = &s.out;
     // The output stores content decoded: commonly 2.5 to 4 times the input.
     // Room for that at once saves the copies of growing step by step; pages
@@ -159,10 +178,10 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
-    out_fmt(
-        o,
-        "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ] >>\nendobj\n",
-        (long)(F + 9), (long)(F + 8));
+    out_fmt(o, "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ]",
+            (long)(F + 9), (long)(F + 8));
+    nav_catalog_entries(o, &s.nav, &s.plan);
+    out_str(o, " >>\nendobj\n");
     out_begin_obj(o, 2);
     out_fmt(o, "<< /Type /Pages /Count %ld /Kids [", (long)N);
     for (int64_t i = 0; i < N && !o->failed; i++)
@@ -171,7 +190,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
 
     s.decode_left = kDecodeLimit;
     for (int32_t i = 0; i < s.npages; i++) {
-        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, F, &s.scratch, &s.joined,
+        if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, &s.nav, F, &s.scratch, &s.joined,
                        &s.decode_left) != 0) {
             conv_free(&s);
             return 0;
@@ -181,10 +200,12 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         if (s.scratch.cap > kReleaseAbove) buf_free(&s.scratch);
         if (s.joined.cap > kReleaseAbove) buf_free(&s.joined);
     }
-    // Forms, patterns and glyph procedures re-encode their text before the
-    // font objects are written: the widths and the ToUnicode map list the
-    // glyphs they show as well.
+    // Forms, patterns, glyph procedures and appearances re-encode their text
+    // before the font objects are written: the widths and the ToUnicode map
+    // list the glyphs they show as well. The colour rules then work on the
+    // re-encoded streams.
     if (!o->failed) carry_rewrite_forms(&s.plan);
+    if (!o->failed) validity_rewrite_forms(&s.plan);
     if (!o->failed && write_font_objects(o, F) != 0) {
         conv_free(&s);
         return 0;
@@ -192,6 +213,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
     write_font_groups(o, F, s.plan.groups, s.plan.ngroups, s.plan.w_obj);
     write_pdfa_objects(o, F, level);
     carry_write(o, &s.plan);
+    S = write_validity_objects(o, &s.plan, S);
     char id[33];
     file_id(doc, level, id);
     write_xref_and_trailer(o, S, F, id);
@@ -202,6 +224,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
         return 0;
     }
     int rc = write_output_file(out_path, o->buf.data, o->buf.len);
+    if (counts) *counts = s.nav.counts;
     conv_free(&s);
     if (rc != 0) return 0;
     clear_error();

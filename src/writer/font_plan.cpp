@@ -233,8 +233,8 @@ static void walk_resources(Walk *w, const ResText &r) {
 }
 
 // Every carried content stream: those the pages' resources lead to, then
-// any other carried form (one that only an annotation names, say) with its
-// own resources.
+// any other carried form (an annotation's appearance, say) with its own
+// resources.
 static int find_nodes(CarryPlan *p, const PageFonts *pages) {
     const Doc *doc = p->doc;
     Walk w;
@@ -250,7 +250,11 @@ static int find_nodes(CarryPlan *p, const PageFonts *pages) {
         v.num = p->carried_old[i];
         ResText sd;
         const ObjEntry *e = stream_named(doc, v, &sd);
-        if (e && !w.is_node[e->num] && is_content_dict(sd)) content_stream(&w, e, sd, ResText{});
+        // An annotation's appearance is a form even where its dictionary
+        // leaves /Subtype out.
+        if (e && !w.is_node[e->num] &&
+            (is_content_dict(sd) || carry_marked(p, e->num, kMarkAppearance)))
+            content_stream(&w, e, sd, ResText{});
     }
     // Resources reached only now (those of such forms) may lead further.
     for (int64_t i = 0; i < w.ntodo && !w.oom; i++) walk_resources(&w, w.todo[i]);

@@ -15,7 +15,8 @@
 #include "reader/objaccess.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
-#include "writer/renumber.h"
+#include "writer/transform.h"
+#include "writer/validity.h"
 
 // ---------------------------------------------------------------------------
 // Content
@@ -200,52 +201,13 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
 // the content stream's translation moves the box's lower-left corner, as
 // the page is seen, to the origin: the new page is exactly the box's extent,
 // urx - llx by ury - lly (turned for 90 and 270), and shows what a viewer
-// shows of the input page. A point (x, y) of the input lands at
-//   0: (x - llx, y - lly)      90: (y - lly, urx - x)
-// 180: (urx - x, ury - y)     270: (ury - y, x - llx)
-
-struct Geometry {
-    int64_t rot;
-    double llx, lly, urx, ury;
-    double w, h;    // the new page
-    double tx, ty;  // translation after the form's matrix
-};
-
-static void geometry(const PageInfo *pi, int64_t rot, Geometry *g) {
-    g->rot = rot;
-    g->llx = pi->llx;
-    g->lly = pi->lly;
-    g->urx = pi->urx;
-    g->ury = pi->ury;
-    double bw = pi->urx - pi->llx, bh = pi->ury - pi->lly;
-    int turned = rot == 90 || rot == 270;
-    g->w = turned ? bh : bw;
-    g->h = turned ? bw : bh;
-    g->tx = rot == 0 ? -pi->llx : rot == 90 ? -pi->lly : 0;
-    g->ty = rot == 0 ? -pi->lly : rot == 270 ? -pi->llx : 0;
-}
-
-static void place(const Geometry *g, double x, double y, double *ox, double *oy) {
-    if (g->rot == 90) {
-        *ox = y - g->lly;
-        *oy = g->urx - x;
-    } else if (g->rot == 180) {
-        *ox = g->urx - x;
-        *oy = g->ury - y;
-    } else if (g->rot == 270) {
-        *ox = g->ury - y;
-        *oy = x - g->llx;
-    } else {
-        *ox = x - g->llx;
-        *oy = y - g->lly;
-    }
-}
+// shows of the input page (transform.cpp says where each point lands).
 
 // The page's own TrimBox, BleedBox and ArtBox (boxes that are not
 // inherited), moved and turned with the content and clipped to the new
 // page, as dictionary entries; a box that leaves no area on the new page is
 // dropped.
-static void extra_boxes(const Doc *doc, const PageEntries *pe, const Geometry *g, char *out,
+static void extra_boxes(const Doc *doc, const PageEntries *pe, const PageXform *g, char *out,
                         size_t cap) {
     size_t used = 0;
     out[0] = 0;
@@ -253,10 +215,8 @@ static void extra_boxes(const Doc *doc, const PageEntries *pe, const Geometry *g
         const char *name = kPageKeys[key];
         PageBox b;
         if (!(pe->found >> key & 1) || !page_box_value(doc, pe->buf, &pe->v[key], &b)) continue;
-        double x0, y0, x1, y1;
-        place(g, b.llx, b.lly, &x0, &y0);
-        place(g, b.urx, b.ury, &x1, &y1);
-        double c[4] = {x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
+        double in[4] = {b.llx, b.lly, b.urx, b.ury}, c[4];
+        xf_rect(g, in, c);
         if (c[0] < 0) c[0] = 0;
         if (c[1] < 0) c[1] = 0;
         if (c[2] > g->w) c[2] = g->w;
@@ -278,7 +238,8 @@ static void extra_boxes(const Doc *doc, const PageEntries *pe, const Geometry *g
 // The three objects
 
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
-               const CarryPlan *plan, int64_t F, Buf *scratch, Buf *joined, uint64_t *decode_left) {
+               const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined,
+               uint64_t *decode_left) {
     const PageInfo *pi = &doc->pages.items[i];
     int64_t page_no = (int64_t)i + 1;
     const ObjEntry *e = doc_find(doc, pi->num);
@@ -289,15 +250,22 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
 
     PageEntries pe;
     page_entries(doc, e, &pe);
-    int64_t rot = pe.found >> kPgRotate & 1 ? rotate_value(pe.buf, &pe.v[kPgRotate]) : -1;
-    if (rot < 0) rot = pi->rotate;
-    rot = ((rot % 360) + 360) % 360;
-    if (rot != 90 && rot != 180 && rot != 270) rot = 0;
+    int64_t own = pe.found >> kPgRotate & 1 ? rotate_value(pe.buf, &pe.v[kPgRotate]) : -1;
+    int64_t rot = page_rotation(pi, own);
 
     const unsigned char *content;
     int64_t clen;
     if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
     int64_t nlen = 0;
+    // DeviceCMYK operands renamed before the text is re-encoded: the glyph
+    // indices that re-encoding writes into strings are bytes that look like
+    // anything.
+    int uses_cmyk = 0;
+    unsigned char *recoloured = cmyk_content(content, clen, &uses_cmyk, &nlen);
+    if (recoloured) {
+        content = recoloured;
+        clen = nlen;
+    }
     unsigned char *rewritten =
         rewrite_content(content, clen, fonts, plan->infos, plan->ninfos, &nlen);
     if (rewritten) {
@@ -307,10 +275,12 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
         // page takes two copies of its content at a time, not three.
         if (scratch->cap > kReleaseAbove) buf_free(scratch);
         if (joined->cap > kReleaseAbove) buf_free(joined);
+        free(recoloured);
+        recoloured = nullptr;
     }
 
-    Geometry g;
-    geometry(pi, rot, &g);
+    PageXform g;
+    xf_make(pi, rot, &g);
     char A[64], B[64], Cc[64], D[64], W[64], H[64], TX[64], TY[64], L[64];
     fmt_f(A, pi->llx);
     fmt_f(B, pi->lly);
@@ -332,26 +302,26 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     extra_boxes(doc, &pe, &g, boxes, sizeof boxes);
 
     int64_t pg = 3 * (int64_t)i + 3;
+    char cmyk[64];
+    page_default_cmyk(plan, uses_cmyk, cmyk, sizeof cmyk);
     out_begin_obj(o, pg);
-    out_fmt(o,
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s]%s /Contents %ld 0 R /Resources "
-            "<< /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ] >> /XObject << /P%ld %ld 0 R "
-            ">> >> >>\nendobj\n",
-            W, H, boxes, (long)(pg + 2), (long)(F + 5), (long)i, (long)(pg + 1));
+    out_fmt(o, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s]%s", W, H, boxes);
+    nav_page_entries(o, nav, i, plan);
+    out_fmt(
+        o,
+        " /Contents %ld 0 R /Resources << /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ]%s >> "
+        "/XObject << /P%ld %ld 0 R >> >> >>\nendobj\n",
+        (long)(pg + 2), (long)(F + 5), cmyk, (long)i, (long)(pg + 1));
 
     out_begin_obj(o, pg + 1);
     out_fmt(o, "<< /Type /XObject /Subtype /Form /BBox [%s %s %s %s]%s /Length %s", A, B, Cc, D,
             matrix, L);
-    if (res->p) {
-        out_str(o, " /Resources ");
-        remap_refs_out(o, res->p, res->len, &plan->map, plan->null_num);
-    } else {
-        out_fmt(o, " /Resources << /Font << /F1 %ld 0 R >> >>", (long)F);
-    }
+    write_page_resources(o, plan, res, uses_cmyk, F);
     out_str(o, " >> stream\n");
     if (clen > 0) out_bytes(o, content, (uint64_t)clen);
     out_str(o, "\nendstream\nendobj\n");
     free(rewritten);
+    free(recoloured);
 
     char line[256];
     int n = snprintf(line, sizeof line, "q 1 0 0 1 %s %s cm /P%ld Do Q\n", TX, TY, (long)i);

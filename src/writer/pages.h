@@ -9,6 +9,7 @@
 #include "reader/doc.h"
 #include "reader/objaccess.h"
 #include "writer/carry.h"
+#include "writer/nav.h"
 #include "writer/out.h"
 
 // The page's content: a single stream decoded, the streams of an array
@@ -24,6 +25,8 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
 // page no longer needs them; smaller ones are kept for the next page.
 const uint64_t kReleaseAbove = 4u << 20;
 
-// Writes the three objects of page i. 0, or -1 with the message set.
+// Writes the three objects of page i (its annotations from nav, which may be
+// null). 0, or -1 with the message set.
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
-               const CarryPlan *plan, int64_t F, Buf *scratch, Buf *joined, uint64_t *decode_left);
+               const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined,
+               uint64_t *decode_left);

@@ -4,8 +4,8 @@
 // so text that looks like one inside a string or a comment stays as it is.
 #include "writer/renumber.h"
 
-#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "base/buf.h"
 #include "reader/value.h"
@@ -14,6 +14,22 @@ static int64_t new_number(const ObjMap *map, int64_t n, int64_t absent_to) {
     int64_t v = objmap_get(map, n);
     if (v > 0) return v;
     return absent_to > 0 ? absent_to : 0;
+}
+
+// "v 0 R" into s (v > 0): its length. A carried text names many objects, and
+// formatting each number by printf took most of the time of renumbering.
+static int ref_text(char s[40], int64_t v) {
+    char d[24];
+    int n = 0;
+    uint64_t u = (uint64_t)v;
+    do {
+        d[n++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int k = 0;
+    while (n) s[k++] = d[--n];
+    memcpy(s + k, " 0 R", 4);
+    return k + 4;
 }
 
 // Appends the remapped text; returns the number of bytes it meant to append.
@@ -29,7 +45,7 @@ static uint64_t remap_into(Buf *b, const unsigned char *t, int64_t len, const Ob
         if (v <= 0) continue;
         buf_bytes(b, t + run, (uint64_t)(start - run));
         char ref[40];
-        int k = snprintf(ref, sizeof ref, "%ld 0 R", (long)v);
+        int k = ref_text(ref, v);
         buf_bytes(b, ref, (uint64_t)k);
         n += (uint64_t)(start - run) + (uint64_t)k;
         run = end;

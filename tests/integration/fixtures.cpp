@@ -1,7 +1,9 @@
 // Writes the integration's fixture inputs into a directory: small PDFs with
 // text in simple standard-encoded fonts (literal strings, TJ arrays, hex
-// strings), device RGB colours and an inline image. Their conversions must
-// keep every word and pass a PDF/A validator without any error.
+// strings), device RGB colours and an inline image, and one with links,
+// highlights, a filled form and navigation on turned pages. Their
+// conversions must keep every word, link and field and pass a PDF/A
+// validator without any error.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -67,6 +69,68 @@ std::string pages_doc() {
     return b.finish(1, "/Info << /Title (Fixture pages) /Producer (fixture builder) >>");
 }
 
+// Four pages turned 0, 90, 180 and 270 degrees, each cropped away from the
+// origin, with a link over a word to the next page, a highlight with its
+// appearance over another word and a filled text field; an outline item
+// for every page, page labels and named destinations; a form that asks
+// viewers to make its fields' appearances, as LibreOffice writes them.
+std::string navigation_doc() {
+    fx::PdfBuilder b;
+    const int pages = 4;
+    std::string kids, fields, outline;
+    for (int k = 0; k < pages; k++) {
+        kids += std::to_string(10 + 10 * k) + " 0 R ";
+        fields += std::to_string(13 + 10 * k) + " 0 R ";
+    }
+    b.obj(1,
+          "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines /Names << /Dests "
+          "6 0 R >> /PageLabels << /Nums [0 << /S /r >> 2 << /S /D /P (P-) >>] >> /AcroForm << "
+          "/Fields [" +
+              fields +
+              "] /NeedAppearances true /DA (0 g /Helv 0 Tf) /DR << /Font << /Helv 4 0 R >> "
+              ">> >> /Lang (en-GB) >>");
+    b.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>");
+    b.obj(3, "<< /Type /Outlines /First 50 0 R /Last 53 0 R /Count 4 >>");
+    b.obj(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    b.stream(5, "1 1 0 rg 0 0 60 14 re f", "/Type /XObject /Subtype /Form /BBox [0 0 60 14]");
+    b.obj(6, "<< /Names [(last) [40 0 R /XYZ 100 400 0]] >>");
+    for (int k = 0; k < pages; k++) {
+        int p = 10 + 10 * k, rot = 90 * k;
+        std::string next = std::to_string(p == 40 ? 10 : p + 10);
+        b.obj(p,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] /CropBox [40 30 470 580] "
+              "/Rotate " +
+                  std::to_string(rot) + " /Resources << /Font << /F1 4 0 R >> >> /Contents " +
+                  std::to_string(p + 1) + " 0 R /Annots [" + std::to_string(p + 2) + " 0 R " +
+                  std::to_string(p + 3) + " 0 R " + std::to_string(p + 4) + " 0 R] >>");
+        b.stream(p + 1,
+                 "BT /F1 14 Tf 100 500 Td (Page " + std::to_string(k + 1) +
+                     ": go to the next page) Tj 0 -30 Td (A highlighted phrase here) Tj "
+                     "0 -30 Td (Name:) Tj ET");
+        // "next page" runs from about x 192 to 260 at y 500.
+        b.obj(p + 2,
+              "<< /Type /Annot /Subtype /Link /Rect [190 496 262 512] /Border [0 0 0] /Dest [" +
+                  next + " 0 R /XYZ 40 580 0] >>");
+        b.obj(p + 3,
+              "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name" + std::to_string(k + 1) +
+                  ") /V (Ada Lovelace) /DA (0 g /Helv 12 Tf) /Rect [150 436 330 456] /F 4 /AP "
+                  "<< /N 9 0 R >> >>");
+        b.obj(
+            p + 4,
+            "<< /Type /Annot /Subtype /Highlight /Rect [110 466 250 482] /QuadPoints [110 482 250 "
+            "482 110 466 250 466] /F 4 /C [1 1 0] /AP << /N 5 0 R >> >>");
+        b.obj(50 + k,
+              "<< /Title (Page " + std::to_string(k + 1) + ") /Parent 3 0 R" +
+                  (k ? " /Prev " + std::to_string(49 + k) + " 0 R" : "") +
+                  (k < pages - 1 ? " /Next " + std::to_string(51 + k) + " 0 R" : "") +
+                  (k == pages - 1 ? std::string(" /A << /S /GoTo /D (last) >>")
+                                  : " /Dest [" + std::to_string(p) + " 0 R /Fit]") +
+                  " >>");
+    }
+    b.stream(9, "/Tx BMC EMC", "/Type /XObject /Subtype /Form /BBox [0 0 180 20]");
+    return b.finish(1);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -77,6 +141,7 @@ int main(int argc, char **argv) {
     std::string dir = argv[1];
     save(dir, "fixture-text.pdf", text_page());
     save(dir, "fixture-pages.pdf", pages_doc());
+    save(dir, "fixture-nav.pdf", navigation_doc());
     save(
         dir, "fixture-simple.pdf",
         fx::simple_doc(2, "BT /F1 12 Tf 72 720 Td (Hello) Tj 0 -14 Td [(simple ) 50 (doc)] TJ ET"));

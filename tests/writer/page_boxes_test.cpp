@@ -12,6 +12,7 @@
 
 #include "pdfa.h"
 #include "support/fixture.h"
+#include "support/render_util.h"
 #include "support/writer_util.h"
 
 namespace {
@@ -83,36 +84,6 @@ TEST(PageBoxes, TrimBleedAndArtBoxesFollowTheContent) {
     }
 }
 
-// A greyscale rendering: width, height and one byte per pixel.
-struct Gray {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-};
-
-Gray render(const std::string &pdf) {
-    Gray g;
-    std::string base = pdf + "-r";
-    std::string out;
-    if (fx::run("pdftoppm -r 36 -cropbox -gray -aa no -aaVector no -singlefile '" + pdf + "' '" +
-                    base + "' 2>&1",
-                &out) != 0)
-        return g;
-    std::string pgm = fx::read_file(base + ".pgm");
-    unlink((base + ".pgm").c_str());
-    int maxv = 0, used = 0;
-    if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxv, &used) != 3 || maxv != 255) {
-        g.w = g.h = 0;
-        return g;
-    }
-    size_t at = (size_t)used + 1;
-    if (pgm.size() < at + (size_t)g.w * g.h) {
-        g.w = g.h = 0;
-        return g;
-    }
-    g.px.assign(pgm.begin() + (long)at, pgm.begin() + (long)(at + (size_t)g.w * g.h));
-    return g;
-}
-
 // An offset, rotated page renders the same before and after: the same size,
 // the shapes in the same places, what lies outside the crop box cut away.
 TEST(PageBoxes, RotatedOffsetPagesRenderAsTheInputDoes) {
@@ -134,17 +105,14 @@ TEST(PageBoxes, RotatedOffsetPagesRenderAsTheInputDoes) {
         std::string in = fx::write_temp(name + ".pdf", b.finish());
         std::string path;
         convert(name, fx::read_file(in), &path);
-        Gray a = render(in), o = render(path);
+        ru::Gray a = ru::render(in), o = ru::render(path);
         ASSERT_GT(a.w, 0) << rotate;
         ASSERT_EQ(o.w, a.w) << rotate;
         ASSERT_EQ(o.h, a.h) << rotate;
-        long differ = 0, dark = 0;
-        for (size_t k = 0; k < a.px.size(); k++) {
-            differ += std::abs((int)a.px[k] - (int)o.px[k]) > 24;
-            dark += a.px[k] < 128;
-        }
-        EXPECT_GT(dark, (long)a.px.size() / 10) << rotate;  // the shapes are there
-        EXPECT_LE(differ, (long)a.px.size() / 200) << rotate << ": " << differ << " pixels differ";
+        ru::Diff d = ru::compare(a, o);
+        EXPECT_GT(d.dark, (long)a.px.size() / 10) << rotate;  // the shapes are there
+        EXPECT_LE(d.differ, (long)a.px.size() / 200)
+            << rotate << ": " << d.differ << " pixels differ";
     }
 }
 
