@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdfa.h"
+#include "reader/lexer.h"
 #include "support/fixture.h"
 
 namespace wu {
@@ -234,6 +235,27 @@ inline std::string all_dicts(const OutFile &f) {
     for (int64_t k = 1; k < (int64_t)f.offsets.size(); k++)
         if (f.offsets[k] >= 0) s += dict(f, k);
     return s;
+}
+
+// The two-byte codes shown by the strings of a content stream, outside
+// dictionaries (the property lists of marked content).
+inline std::vector<int> shown_glyphs(const std::string &content) {
+    std::vector<int> g;
+    Lexer lx;
+    const unsigned char *b = (const unsigned char *)content.data();
+    lex_init(&lx, b, 0, (int64_t)content.size(), kLexContent);
+    Token t;
+    int dicts = 0;
+    while (lex_next(&lx, &t) != kTokEnd) {
+        if (t.type == kTokDictOpen) dicts++;
+        if (t.type == kTokDictClose) dicts--;
+        if (dicts || (t.type != kTokString && t.type != kTokHexString)) continue;
+        unsigned char bytes[4096];
+        int64_t n = tok_string_bytes(b, &t, bytes, sizeof bytes);
+        for (int64_t i = 0; i + 1 < n && i + 1 < (int64_t)sizeof bytes; i += 2)
+            g.push_back(bytes[i] << 8 | bytes[i + 1]);
+    }
+    return g;
 }
 
 }  // namespace wu

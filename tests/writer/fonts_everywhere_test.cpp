@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "data/embedded.h"
+#include "font/ttf.h"
 #include "pdfa.h"
 #include "support/fixture.h"
 #include "support/writer_util.h"
@@ -45,6 +48,10 @@ void expect_all_fonts_embedded(const wu::OutFile &f) {
             EXPECT_TRUE(has(d, "/FontFile")) << k << ": " << d;
         }
     }
+}
+
+int gid(uint32_t u) {
+    return ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, u);
 }
 
 // "Hi" in the embedded font's glyphs, as a literal string.
@@ -128,4 +135,43 @@ TEST(FontsEverywhere, FormsPatternsGlyphProceduresAndMasks) {
     std::string text;
     fx::run("pdftotext -q '" + out.path + "' - | tr -d ' \\n\\f'", &text);
     EXPECT_TRUE(has(text, "HiHiHi")) << text;  // the page and its two forms
+}
+
+TEST(FontsEverywhere, AnnotationAppearances) {
+    // An appearance shows its text in a font of its own resources that no
+    // page names: a WinAnsi Helvetica without its program. One appearance
+    // says /Subtype /Form, the other leaves it out (a form all the same).
+    for (bool typed : {true, false}) {
+        fx::PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.obj(3,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << "
+              ">> /Annots [10 0 R] >>");
+        b.stream(4, "0 0 1 1 re f");
+        b.obj(10,
+              "<< /Type /Annot /Subtype /FreeText /Rect [10 100 190 130] /F 4 /Contents "
+              "(Caf\\351) /DA (/Ha 12 Tf) /AP << /N 11 0 R >> >>");
+        b.stream(11, "BT /Ha 12 Tf 2 8 Td (Caf\\351) Tj ET",
+                 std::string(typed ? "/Type /XObject /Subtype /Form " : "") +
+                     "/BBox [0 0 180 30] /Resources << /Font << /Ha 12 0 R >> >>");
+        b.obj(12,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        wu::Converted out =
+            wu::convert_keep(typed ? "appearance-form" : "appearance-bare", b.finish(), 1);
+        ASSERT_EQ(out.rc, 1) << out.err;
+        const wu::OutFile &f = out.f;
+        expect_all_fonts_embedded(f);
+        int64_t ap = find_obj(f, "/BBox [0 0 180 30]");
+        ASSERT_GT(ap, 0);
+        EXPECT_TRUE(wu::is_embedded_font(f, wu::ref_of(wu::dict(f, ap), "Font << /Ha"), F))
+            << wu::dict(f, ap);
+        std::string d = wu::data(f, ap);
+        EXPECT_EQ(wu::shown_glyphs(d), (std::vector<int>{gid('C'), gid('a'), gid('f'), gid(0xE9)}))
+            << d;
+        if (!fx::have_tool("pdftotext")) continue;
+        std::string text;
+        fx::run("pdftotext -q '" + out.path + "' - | tr -d ' \\n\\f'", &text);
+        EXPECT_EQ(text, "Café") << typed;
+    }
 }

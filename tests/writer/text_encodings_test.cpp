@@ -27,27 +27,6 @@ bool has(const std::string &text, const std::string &part) {
 std::string be16(uint32_t v) { return {char(v >> 8 & 0xFF), char(v & 0xFF)}; }
 std::string be32(uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }
 
-// The two-byte codes shown by the strings of a content stream, outside
-// dictionaries (the property lists of marked content).
-std::vector<int> shown_glyphs(const std::string &content) {
-    std::vector<int> g;
-    Lexer lx;
-    const unsigned char *b = (const unsigned char *)content.data();
-    lex_init(&lx, b, 0, (int64_t)content.size(), kLexContent);
-    Token t;
-    int dicts = 0;
-    while (lex_next(&lx, &t) != kTokEnd) {
-        if (t.type == kTokDictOpen) dicts++;
-        if (t.type == kTokDictClose) dicts--;
-        if (dicts || (t.type != kTokString && t.type != kTokHexString)) continue;
-        unsigned char bytes[4096];
-        int64_t n = tok_string_bytes(b, &t, bytes, sizeof bytes);
-        for (int64_t i = 0; i + 1 < n && i + 1 < (int64_t)sizeof bytes; i += 2)
-            g.push_back(bytes[i] << 8 | bytes[i + 1]);
-    }
-    return g;
-}
-
 int gid(uint32_t u) {
     return ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, u);
 }
@@ -265,7 +244,7 @@ TEST_F(TextEncodings, EachSourceOfACodesCharacters) {
         // The page's form (object 4) shows the embedded font's glyphs.
         std::vector<int> want;
         for (uint32_t u : c.glyph_chars) want.push_back(gid(u));
-        EXPECT_EQ(shown_glyphs(wu::data(out.f, 4)), want) << wu::data(out.f, 4);
+        EXPECT_EQ(wu::shown_glyphs(wu::data(out.f, 4)), want) << wu::data(out.f, 4);
         EXPECT_TRUE(wu::is_embedded_font(out.f, wu::ref_of(wu::dict(out.f, 4), "F1"), 6))
             << wu::dict(out.f, 4);
         if (!tools) continue;
@@ -314,11 +293,11 @@ TEST_F(TextEncodings, FontsTheEmbeddedFontCannotShow) {
             EXPECT_TRUE(program);
         } else {
             EXPECT_TRUE(wu::is_embedded_font(out.f, wu::ref_of(form, "F1"), 6)) << form;
-            EXPECT_EQ(shown_glyphs(content), (std::vector<int>{gid('A'), 635})) << content;
+            EXPECT_EQ(wu::shown_glyphs(content), (std::vector<int>{gid('A'), 635})) << content;
             // The word reads as its own characters, the square's included.
             EXPECT_TRUE(has(content, "/ActualText<FEFF00414E2D>")) << content;
         }
-        for (int g : shown_glyphs(content)) EXPECT_NE(g, 0);
+        for (int g : wu::shown_glyphs(content)) EXPECT_NE(g, 0);
         if (!fx::have_tool("pdftotext")) continue;
         std::string text;
         fx::run("pdftotext -q '" + out.path + "' - | tr -d ' \\n\\f'", &text);
