@@ -31,7 +31,7 @@ static int convert(const char *in, const char *out, int level) {
         doc_free(&doc);
         return 0;
     }
-    int ok = pdfa_convert_core(&doc, out, level);
+    int ok = pdfa_convert_core(&doc, out, level, in);
     doc_free(&doc);
     return ok;
 }

@@ -60,6 +60,9 @@ struct CarryPlan {
     unsigned char *marks;  // per input number: kMark... bits; null before the first
     int32_t *page_of;      // per input number: the first page index it is, -1
     int64_t font_key;      // the key texts name the embedded font by, 0 until asked for
+    // What writing changes in the carried texts (validity.h); null when
+    // nothing is planned. Owned by the conversion driver.
+    struct Validity *validity;
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num

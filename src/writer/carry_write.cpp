@@ -3,18 +3,28 @@
 // read; stream data exactly as in the input. An object whose text the
 // output makes itself is written from that text.
 #include <stdlib.h>
+#include <string.h>
 
 #include "writer/carry.h"
 #include "writer/carried.h"
-#include "writer/renumber.h"
+#include "writer/validity.h"
 
-// The text, renumbered and completed; a completed text ends its line when
-// eol is set, so that the keyword after it stands on a line of its own.
-static void write_text(Out *o, const CarryPlan *p, const CarriedText *ct, int eol) {
-    remap_refs_out(o, ct->t, ct->len, &p->map, p->null_num);
-    if (!ct->close[0]) return;
-    out_str(o, ct->close);
-    if (eol) out_str(o, "\n");
+enum { kEolNone, kEolAfterClose, kEolAlways };
+
+// The text of carried object i, renumbered, changed as planned and
+// completed. kEolAfterClose: a completed text ends its line, so that the
+// keyword after it stands on a line of its own; kEolAlways: the text ends
+// with an end of line in any case (ISO 19005-1 6.1.8: endobj follows an EOL
+// marker; the text of a plain object runs up to its endobj, and a producer
+// may have put nothing or a space there).
+static void write_text(Out *o, const CarryPlan *p, int64_t i, const CarriedText *ct, int eol) {
+    write_carried_text(o, p, i, ct->t, ct->len);
+    if (ct->close[0]) out_str(o, ct->close);
+    if (eol == kEolNone || (eol == kEolAfterClose && !ct->close[0])) return;
+    const char *last = ct->close[0] ? ct->close + strlen(ct->close) - 1
+        : ct->len > 0               ? (const char *)ct->t + ct->len - 1
+                                    : nullptr;
+    if (!last || (*last != '\n' && *last != '\r')) out_str(o, "\n");
 }
 
 void carry_write(Out *o, const CarryPlan *p) {
@@ -24,7 +34,7 @@ void carry_write(Out *o, const CarryPlan *p) {
         if (next_form < p->nforms && p->forms[next_form].index == i) {
             const CarryForm *cf = &p->forms[next_form++];
             out_begin_obj(o, p->carried_new[i]);
-            remap_refs_out(o, cf->dict, cf->dict_len, &p->map, p->null_num);
+            write_carried_text(o, p, i, cf->dict, cf->dict_len);
             out_str(o, "stream\n");
             out_bytes(o, cf->data, (uint64_t)cf->data_len);
             out_str(o, "\nendstream\nendobj\n");
@@ -33,7 +43,7 @@ void carry_write(Out *o, const CarryPlan *p) {
         const CarryEdit *ed = carry_edit_of(p, p->carried_old[i]);
         if (ed) {
             out_begin_obj(o, p->carried_new[i]);
-            remap_refs_out(o, ed->text, ed->len, &p->map, p->null_num);
+            write_carried_text(o, p, i, ed->text, ed->len);
             if (ed->data) {
                 out_str(o, "\nstream\n");
                 out_bytes(o, ed->data, (uint64_t)ed->data_len);
@@ -54,19 +64,19 @@ void carry_write(Out *o, const CarryPlan *p) {
             // what a reader makes of it; "N 0 obj endobj" is not valid syntax.
             out_str(o, "null\nendobj\n");
         } else if (ct.kind == kTextMember) {
-            write_text(o, p, &ct, 0);
+            write_text(o, p, i, &ct, kEolNone);
             out_str(o, "\nendobj\n");
         } else if (ct.kind == kTextStream) {
             int64_t n = stream_data_len(e);
             if (ct.t)
-                write_text(o, p, &ct, 1);
+                write_text(o, p, i, &ct, kEolAfterClose);
             else
                 out_fmt(o, "<< /Length %ld >>\n", (long)n);
             out_str(o, "stream\n");
             if (n > 0) out_bytes(o, doc->data + e->data_start, (uint64_t)n);
             out_str(o, "\nendstream\nendobj\n");
         } else {
-            write_text(o, p, &ct, 1);  // the body ends with the white space before endobj
+            write_text(o, p, i, &ct, kEolAlways);
             out_str(o, "endobj\n");
         }
         free(ct.owned);

@@ -6,7 +6,10 @@
 //   F .. F + 4               the embedded font,
 //   F + 5 .. F + 10          ICC profile, colour space, output-intent marker,
 //                            output intent, XMP metadata, information,
-//   C + q ...                carried input objects.
+//   C + q ...                carried objects: input objects and the
+//                            output's own (turned and made appearances),
+//   then                     CIDSet streams of carried subset CID fonts (part 1)
+//                            and the CMYK input profile, when anything needs them.
 // The whole file is built in memory, with every object's offset noted; the
 // cross-reference table and the trailer come last, and only then is the file
 // written.
@@ -30,6 +33,7 @@
 #include "writer/out.h"
 #include "writer/output_file.h"
 #include "writer/pages.h"
+#include "writer/validity.h"
 
 struct ConvState {
     FontResList *fonts;  // per page
@@ -37,6 +41,7 @@ struct ConvState {
     int32_t npages;
     CarryPlan plan;
     NavPlan nav;
+    Validity validity;
     ResCache res_cache;
     Out out;
     Buf scratch, joined;   // content decoding, reused from page to page
@@ -50,6 +55,7 @@ static void conv_free(ConvState *s) {
     free(s->res);
     carry_free(&s->plan);
     nav_free(&s->nav);
+    validity_free(&s->validity);
     res_cache_free(&s->res_cache);
     out_free(&s->out);
     free(s->scratch.data);
@@ -99,11 +105,8 @@ static void write_xref_and_trailer(Out *o, int64_t S, int64_t F, const char *id)
     out_str(o, "%%EOF\n");
 }
 
-int pdfa_convert_core(const Doc *doc, const char *out_path, int level) {
-    return pdfa_convert_counted(doc, out_path, level, nullptr);
-}
-
-int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCounts *counts) {
+int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const char *in_path,
+                      NavCounts *counts) {
     if (counts) memset(counts, 0, sizeof *counts);
     ttf_global_init();
     glyph_use_clear();
@@ -156,9 +159,16 @@ int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCou
     }
     if (nav_collect(&s.nav, doc, &s.plan, level) != 0) return fail_oom(&s);
     if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
+    // What carrying changes to make the objects PDF/A; in part 1 this refuses
+    // an input with transparency.
+    if (validity_plan(&s.validity, &s.plan, s.res, s.npages, level, in_path) != 0) {
+        conv_free(&s);
+        return 0;
+    }
     int64_t S = s.plan.size;
 
-    if (out_init(&s.out, S) != 0) return fail_oom(&s);
+    // One more slot: the CMYK profile's number, taken when it is written.
+    if (out_init(&s.out, S + 1) != 0) return fail_oom(&s);
     Out *o = &s.out;
     // The output stores content decoded: commonly 2.5 to 4 times the input.
     // Room for that at once saves the copies of growing step by step; pages
@@ -192,12 +202,14 @@ int pdfa_convert_counted(const Doc *doc, const char *out_path, int level, NavCou
     // Forms re-encode their text before the font objects are written: the
     // widths and the ToUnicode map list the glyphs the forms show as well.
     if (!o->failed) carry_rewrite_forms(&s.plan, F);
+    if (!o->failed) validity_rewrite_forms(&s.plan);
     if (!o->failed && write_font_objects(o, F) != 0) {
         conv_free(&s);
         return 0;
     }
     write_pdfa_objects(o, F, level);
     carry_write(o, &s.plan);
+    S = write_validity_objects(o, &s.plan, S);
     char id[33];
     file_id(doc, level, id);
     write_xref_and_trailer(o, S, F, id);

@@ -11,3 +11,6 @@
 int write_font_objects(Out *o, int64_t F);
 // Objects F+5..F+10 for PDF/A part `level` (1 or 2). Cannot fail the conversion.
 void write_pdfa_objects(Out *o, int64_t F, int level);
+// The CMYK input profile as the ICC stream object num (of 4 components),
+// which DefaultCMYK and the spaces that replace DeviceCMYK name.
+void write_cmyk_profile(Out *o, int64_t num);

@@ -15,8 +15,8 @@
 #include "reader/objaccess.h"
 #include "reader/scan.h"
 #include "reader/stream.h"
-#include "writer/renumber.h"
 #include "writer/transform.h"
+#include "writer/validity.h"
 
 // ---------------------------------------------------------------------------
 // Content
@@ -257,6 +257,15 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     int64_t clen;
     if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
     int64_t nlen = 0;
+    // DeviceCMYK operands renamed before the text is re-encoded: the glyph
+    // indices that re-encoding writes into strings are bytes that look like
+    // anything.
+    int uses_cmyk = 0;
+    unsigned char *recoloured = cmyk_content(content, clen, &uses_cmyk, &nlen);
+    if (recoloured) {
+        content = recoloured;
+        clen = nlen;
+    }
     unsigned char *rewritten =
         rewrite_content(content, clen, fonts, plan->infos, plan->ninfos, &nlen);
     if (rewritten) {
@@ -266,6 +275,8 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
         // page takes two copies of its content at a time, not three.
         if (scratch->cap > kReleaseAbove) buf_free(scratch);
         if (joined->cap > kReleaseAbove) buf_free(joined);
+        free(recoloured);
+        recoloured = nullptr;
     }
 
     PageXform g;
@@ -291,27 +302,26 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     extra_boxes(doc, &pe, &g, boxes, sizeof boxes);
 
     int64_t pg = 3 * (int64_t)i + 3;
+    char cmyk[64];
+    page_default_cmyk(plan, uses_cmyk, cmyk, sizeof cmyk);
     out_begin_obj(o, pg);
     out_fmt(o, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s]%s", W, H, boxes);
     nav_page_entries(o, nav, i, plan);
-    out_fmt(o,
-            " /Contents %ld 0 R /Resources << /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ] >> "
-            "/XObject << /P%ld %ld 0 R >> >> >>\nendobj\n",
-            (long)(pg + 2), (long)(F + 5), (long)i, (long)(pg + 1));
+    out_fmt(
+        o,
+        " /Contents %ld 0 R /Resources << /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ]%s >> "
+        "/XObject << /P%ld %ld 0 R >> >> >>\nendobj\n",
+        (long)(pg + 2), (long)(F + 5), cmyk, (long)i, (long)(pg + 1));
 
     out_begin_obj(o, pg + 1);
     out_fmt(o, "<< /Type /XObject /Subtype /Form /BBox [%s %s %s %s]%s /Length %s", A, B, Cc, D,
             matrix, L);
-    if (res->p) {
-        out_str(o, " /Resources ");
-        remap_refs_out(o, res->p, res->len, &plan->map, plan->null_num);
-    } else {
-        out_fmt(o, " /Resources << /Font << /F1 %ld 0 R >> >>", (long)F);
-    }
+    write_page_resources(o, plan, res, uses_cmyk, F);
     out_str(o, " >> stream\n");
     if (clen > 0) out_bytes(o, content, (uint64_t)clen);
     out_str(o, "\nendstream\nendobj\n");
     free(rewritten);
+    free(recoloured);
 
     char line[256];
     int n = snprintf(line, sizeof line, "q 1 0 0 1 %s %s cm /P%ld Do Q\n", TX, TY, (long)i);

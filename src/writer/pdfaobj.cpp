@@ -4,6 +4,8 @@
 //   F + 9  XMP metadata packet             F + 10 document information
 // Apart from the part number in the packet and the object numbers these are
 // the same in every output: the dates are fixed, nothing reads the clock.
+// The CMYK input profile is written after the carried objects, in the
+// outputs that use DeviceCMYK.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -100,6 +102,12 @@ static void write_metadata(Out *o, int64_t F, int level) {
     out_fmt(o, "<< /Type /Metadata /Subtype /XML /Length %llu >>\nstream\n",
             (unsigned long long)plen);
     write_plain_stream_tail(o, packet, plen);
+}
+
+void write_cmyk_profile(Out *o, int64_t num) {
+    out_begin_obj(o, num);
+    out_fmt(o, "<< /N 4 /Length %llu >>\nstream\n", (unsigned long long)g_icc_cmyk_len);
+    write_plain_stream_tail(o, g_icc_cmyk, g_icc_cmyk_len);
 }
 
 void write_pdfa_objects(Out *o, int64_t F, int level) {

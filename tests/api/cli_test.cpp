@@ -5,6 +5,7 @@
 
 #include "api/util.h"
 #include "support/fixture.h"
+#include "support/writer_util.h"
 
 namespace {
 // Runs the program with the arguments; returns its exit status and what it
@@ -20,6 +21,10 @@ int cli(const std::string &args, std::string *out, std::string *err) {
 TEST(Cli, ExitStatusAndMessages) {
     std::string plain = fx::write_temp("cli-plain.pdf", fx::simple_doc());
     std::string missing = fx::temp_dir() + "/cli-missing.pdf";
+    // A graphics state with constant alpha: part 1 refuses it.
+    fx::PdfBuilder b;
+    wu::one_page(b, "<< /ExtGState << /GS0 << /ca 0.5 >> >> >>", "/GS0 gs 0 0 10 10 re f");
+    std::string alpha = fx::write_temp("cli-alpha.pdf", b.finish());
     struct Row {
         std::string args;
         int rc;
@@ -37,6 +42,10 @@ TEST(Cli, ExitStatusAndMessages) {
          "pdfa: cannot open " + missing + "\n"},
         {"convert '" + missing + "' '" + fx::temp_dir() + "/cli-out.pdf'", 1, "",
          "pdfa: cannot open " + missing + "\n"},
+        {"convert --part 1 '" + alpha + "' '" + fx::temp_dir() + "/cli-alpha-out.pdf'", 1, "",
+         "pdfa: transparency is not allowed in PDF/A-1: " + alpha +
+             " (part 2 keeps transparency: convert with --part 2)\n"},
+        {"convert --part 2 '" + alpha + "' '" + fx::temp_dir() + "/cli-alpha-out.pdf'", 0, "", ""},
     };
     for (const Row &r : rows) {
         std::string out, err;

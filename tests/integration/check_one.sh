@@ -89,10 +89,19 @@ elif [ "$pages" != "$qpages" ]; then
 fi
 
 # --- (b) conversion ----------------------------------------------------------
+# Part 1 refuses an input with transparency, and says that part 2 keeps it;
+# expect.txt says which inputs that must happen to (refused_1, written_1).
 converted=()
+refused=0
 for part in 1 2; do
   run_pdfa "convert$part" convert --part $part "$src" "$work/out$part.pdf"
   if [ $? -ne 0 ]; then
+    if [ $part = 1 ] && grep -q "^pdfa: transparency is not allowed in PDF/A-1: .*part 2 keeps transparency" "$work/convert1.err" &&
+      [ ! -e "$work/out1.pdf" ]; then
+      refused=1
+      put convert1 refused
+      continue
+    fi
     fail "convert --part $part failed: $(head -c 200 "$work/convert$part.err")"
     put "convert$part" FAIL
     continue
@@ -187,6 +196,8 @@ if [ -e "$o2" ] || [ -e "$o1" ]; then
     fail "a measure could not be taken" "$work/measures.err"
   fi
   cat "$work/measures.txt" >>"$out"
+  put m.refused_1 $refused
+  put m.written_1 "$([ -e "$o1" ] && echo 1 || echo 0)"
   $tool pfmeasure "$(sed -n 's/^preflight=//p' "$out" | head -1)" >>"$out"
   # shellcheck disable=SC2086
   $tool expect "$name" "$out" "$here/expect.txt" ${PDFA_INTEGRATION_EXPECT:-} >"$work/expect.txt" 2>&1

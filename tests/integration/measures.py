@@ -53,6 +53,15 @@ MEASURES = {
     "pf_transp": ("max", "Preflight errors 2.2.x and 4.1.x (transparency)"),
     "pf_other": ("max", "Preflight errors of other families"),
     "pf_total": ("max", "all Preflight errors"),
+    "devdep": ("max", "device-dependent entries left in an output (the larger of the two): /Interpolate "
+                      "true in any dictionary, /TR, /HTP, /HTO or /TR2 other than /Default in a graphics "
+                      "state"),
+    "cid_faults": ("max", "CIDFontType2 fonts without /CIDToGIDMap in an output, and subset CID fonts "
+                          "whose descriptor has no /CIDSet in the part 1 output"),
+    "group_untyped": ("max", "transparency group dictionaries without /Type /Group in the part 2 output"),
+    "refused_1": ("min", "1 when the part 1 conversion was refused with \"transparency is not allowed in "
+                         "PDF/A-1\" and the command line said that part 2 keeps transparency"),
+    "written_1": ("min", "1 when the part 1 output was written"),
 }
 # Kinds of annotation that PDF/A does not allow, dropped from an output.
 FORBIDDEN_ANNOTS = {"/3D", "/Sound", "/Movie", "/Screen", "/RichMedia", "/FileAttachment"}
@@ -188,6 +197,59 @@ def measure_unembedded(pdf):
         if not ok:
             names.append(str(d.get("/BaseFont", "?")).lstrip("/"))
     return names
+
+
+# --- what PDF/A asks of carried objects -----------------------------------------
+def dicts_of(pdf):
+    """Every dictionary of the file (stream dictionaries included), at any
+    depth."""
+    todo = []
+    for key, e in pdf.objs.items():
+        if key.startswith("obj:"):
+            todo.append(e["stream"].get("dict", {}) if "stream" in e else e.get("value"))
+    while todo:
+        v = todo.pop()
+        if isinstance(v, dict):
+            yield v
+            todo.extend(v.values())
+        elif isinstance(v, list):
+            todo.extend(v)
+
+
+def is_gstate(d):
+    return "/Subtype" not in d and d.get("/Type", "/ExtGState") == "/ExtGState"
+
+
+def measure_devdep(pdf):
+    n = 0
+    for d in dicts_of(pdf):
+        n += d.get("/Interpolate") is True
+        if is_gstate(d):
+            n += sum(k in d for k in ("/TR", "/HTP", "/HTO"))
+            n += "/TR2" in d and d["/TR2"] != "/Default"
+    return n
+
+
+def subset_name(v):
+    return isinstance(v, str) and re.match(r"^/[A-Z]{6}\+", v) is not None
+
+
+def measure_cid_faults(pdf, part):
+    n = 0
+    for d in dicts_of(pdf):
+        sub = d.get("/Subtype")
+        if sub not in ("/CIDFontType0", "/CIDFontType2"):
+            continue
+        n += sub == "/CIDFontType2" and "/CIDToGIDMap" not in d
+        desc = pdf.dict(d.get("/FontDescriptor"))
+        subset = subset_name(d.get("/BaseFont")) or subset_name(desc.get("/FontName"))
+        embedded = any(k in desc for k in ("/FontFile2", "/FontFile3"))
+        n += part == 1 and subset and embedded and "/CIDSet" not in desc
+    return n
+
+
+def measure_group_untyped(pdf):
+    return sum(d.get("/S") == "/Transparency" and d.get("/Type") != "/Group" for d in dicts_of(pdf))
 
 
 # --- annotations, navigation, forms -----------------------------------------
@@ -444,9 +506,14 @@ def measure_all(src, outs, work):
     if top:
         details["text_top"] = top
     vals.update(measure_words(src, o2, len(pin.page_refs)))
-    g0, unemb, nav = [], [], []
+    g0, unemb, nav, devdep, cid = [], [], [], [], []
     for o in outs:
         pout = Pdf(o, streams=True)
+        part = 1 if o.endswith("out1.pdf") else 2
+        devdep.append(measure_devdep(pout))
+        cid.append(measure_cid_faults(pout, part))
+        if part == 2:
+            vals["group_untyped"] = measure_group_untyped(pout)
         g0.append(measure_glyph0(pout))
         names = measure_unembedded(pout)
         unemb.append(len(names))
@@ -454,6 +521,8 @@ def measure_all(src, outs, work):
             details["unembedded_%s" % os.path.basename(o)] = ", ".join(sorted(set(names)))
         nav.append(measure_navigation(pin, pout, src, o, work))
     vals["glyph0"] = max(g0)
+    vals["devdep"] = max(devdep)
+    vals["cid_faults"] = max(cid)
     vals["unembedded"] = max(unemb)
     # Of the two outputs, the worse figure counts.
     for k in nav[0]:

@@ -33,7 +33,7 @@ inline Converted convert(const std::string &name, const std::string &pdf, int le
         ADD_FAILURE() << name << ": does not load";
         return c;
     }
-    c.rc = pdfa_convert_counted(&doc, c.path.c_str(), level, &c.counts);
+    c.rc = pdfa_convert_core(&doc, c.path.c_str(), level, c.in.c_str(), &c.counts);
     doc_free(&doc);
     EXPECT_EQ(c.rc, 1) << name;
     if (c.rc) {

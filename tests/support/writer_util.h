@@ -153,7 +153,7 @@ inline std::string check_refs(const OutFile &f) {
     return "";
 }
 
-// A conversion to PDF/A-2b kept on disk: its result, message, path and the
+// A conversion to PDF/A-2b (or part 1) kept on disk: its result, message, path and the
 // file read back (checked for structure and references when it succeeded).
 struct Converted {
     int rc = 0;
@@ -161,11 +161,12 @@ struct Converted {
     OutFile f;
 };
 
-inline Converted convert_keep(const std::string &name, const std::string &pdf) {
+inline Converted convert_keep(const std::string &name, const std::string &pdf, int part = 2) {
     Converted c;
     std::string in = fx::write_temp(name + ".pdf", pdf);
     c.path = fx::temp_dir() + "/" + name + "-out.pdf";
-    c.rc = pdfa_convert_2b(in.c_str(), c.path.c_str());
+    c.rc = part == 1 ? pdfa_convert_1b(in.c_str(), c.path.c_str())
+                     : pdfa_convert_2b(in.c_str(), c.path.c_str());
     c.err = pdfa_last_error();
     if (c.rc) {
         c.f = parse_out(fx::read_file(c.path));
@@ -173,6 +174,40 @@ inline Converted convert_keep(const std::string &name, const std::string &pdf) {
         EXPECT_EQ(check_refs(c.f), "") << name;
     }
     return c;
+}
+
+// Objects 1 to 4 of a one-page document: the catalog, the page tree, the
+// page (200 x 200, with these resources) and its content.
+inline void one_page(fx::PdfBuilder &b, const std::string &resources, const std::string &content) {
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " +
+              resources + " >>");
+    b.stream(4, content);
+}
+
+// The text with every run of spaces made one.
+inline std::string squeezed(const std::string &s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ' || r.empty() || r.back() != ' ') r += c;
+    return r;
+}
+
+// The first in-use object whose text (stream data aside) holds part, or 0.
+inline int64_t object_with(const OutFile &f, const std::string &part) {
+    for (int64_t k = 1; k < (int64_t)f.offsets.size(); k++)
+        if (f.offsets[k] >= 0 && dict(f, k).find(part) != std::string::npos) return k;
+    return 0;
+}
+
+// Every in-use object's text (stream data aside), one after the other.
+inline std::string all_dicts(const OutFile &f) {
+    std::string s;
+    for (int64_t k = 1; k < (int64_t)f.offsets.size(); k++)
+        if (f.offsets[k] >= 0) s += dict(f, k);
+    return s;
 }
 
 }  // namespace wu

@@ -301,4 +301,42 @@ TEST(CompleteCarrying, Type0FontKeepsItsText) {
     EXPECT_TRUE(has(fonts, "AAAAAA+LiberationSans")) << fonts;
 }
 
+// ISO 19005-1 6.1.7 and 6.1.8: endobj and endstream each follow an end of
+// line, and stream is followed by one (LF or CR LF), whatever the input had
+// there: objects that end right at their endobj, or with a space before it,
+// or with a CR; a stream whose data is followed by endstream directly.
+TEST(CompleteCarrying, EndobjAndEndstreamStandOnTheirOwnLines) {
+    fx::PdfBuilder b;
+    wu::one_page(b, "<< /Properties << /P 5 0 R /Q 6 0 R /R 7 0 R /S 8 0 R >> >>",
+                 "0 0 10 10 re f");
+    b.raw("5 0 obj<< /A 1 >>endobj\n");
+    b.raw("6 0 obj 42 endobj\n");
+    b.raw("7 0 obj\r[1 (a) 2]\rendobj\r");
+    b.raw("8 0 obj\n<< /Length 3 >>stream\r\nabcendstream endobj\n");
+    Converted c = convert_keep("eol", b.finish());
+    ASSERT_EQ(c.rc, 1) << c.err;
+    int streams = 0;
+    for (int64_t k = 1; k < c.f.size; k++) {
+        if (c.f.offsets[k] < 0) continue;
+        std::string t = wu::obj(c.f, k);
+        SCOPED_TRACE(t.substr(0, 80));
+        ASSERT_GE(t.size(), 8u);
+        ASSERT_EQ(t.substr(t.size() - 7), "endobj\n");
+        char before = t[t.size() - 8];
+        EXPECT_TRUE(before == '\n' || before == '\r');
+        size_t head = t.find(" 0 obj\n") + 7, dict = wu::dict(c.f, k).size();
+        if (head + dict >= t.size() - 7) continue;  // no stream
+        streams++;
+        std::string rest = t.substr(head + dict);
+        EXPECT_TRUE(rest.rfind("stream\n", 0) == 0 || rest.rfind("stream\r\n", 0) == 0) << rest;
+        EXPECT_EQ(t.substr(t.size() - 18), "\nendstream\nendobj\n");
+    }
+    EXPECT_GT(streams, 5);
+    const std::string all = wu::all_dicts(c.f);
+    EXPECT_TRUE(has(all, "<< /A 1 >>\nendobj")) << all;
+    EXPECT_TRUE(has(all, "42 \nendobj")) << all;
+    EXPECT_TRUE(has(all, "[1 (a) 2]\rendobj")) << all;
+    EXPECT_EQ(wu::data(c.f, wu::object_with(c.f, "/Length 3 >>")), "abc");
+}
+
 }  // namespace
