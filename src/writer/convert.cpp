@@ -143,6 +143,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
             conv_free(&s);
             return 0;
         }
+        if (level >= 2) page_group_collect(doc, i, &s.plan);
         if (!page_resources_cached(doc, e, &s.res_cache, &s.res[i])) continue;
         page_font_list(doc, s.res[i].p, s.res[i].len, &s.fonts[i]);
         // Kept until the page is written: one per page, so only what it holds.

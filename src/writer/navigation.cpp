@@ -5,7 +5,8 @@
 // their destinations and actions made to hold as links' are), the named
 // destinations (/Dests, and of /Names the /Dests tree alone: embedded
 // files, scripts and the other trees are not carried), /PageLabels, the
-// way the document opens (/PageMode, /PageLayout, /ViewerPreferences), the
+// way the document opens (/PageMode, /PageLayout, /ViewerPreferences, and
+// /OpenAction when it is a destination or an allowed action), the
 // interactive form (acroform.cpp) and the document's language /Lang. The
 // page labels' tree names no page and is carried as it is; everything else
 // that names a page or holds coordinates gets a text of its own. Nothing of
@@ -166,16 +167,42 @@ static void put_dest_tree(NavWork *w, EdText *out, const unsigned char *buf, con
     ed_str(out, " >>");
 }
 
+// The page and view the document opens at: a destination (an array, or an
+// object holding one), or an action held to the rules of links' actions.
+// One that leads to no page of the output, or that PDF/A forbids, is left
+// out, and the document opens at its first page.
+static void put_open_action(NavWork *w, EdText *out, const unsigned char *buf, const Token *key,
+                            const Value *v) {
+    Span s;
+    Value r;
+    if (!resolve_value(w->doc, buf, v, &s, &r) || r.err) return;
+    EdText x;
+    ed_init(&x);
+    int kept = 0;
+    if (r.type == kTokArrayOpen) {
+        kept = nav_dest(w, &x, buf, v, 0);
+        if (!kept) w->counts->dests_nulled++;
+    } else if (r.type == kTokDictOpen) {
+        kept = nav_action(w, &x, buf, v);
+    }
+    if (kept) {
+        ed_span(out, buf, key->start, key->end);
+        ed_bytes(out, x.b.data, x.b.len);
+    }
+    if (x.failed) out->failed = 1;
+    ed_free(&x);
+}
+
 static void catalog_entries(NavWork *w, EdText *out) {
     const Doc *doc = w->doc;
     const ObjEntry *e = doc_find(doc, doc->catalog);
     const unsigned char *buf;
     int64_t from, to;
     if (!e || !entry_dict_range(doc->data, doc->len, e, &buf, &from, &to)) return;
-    enum { kOutlines, kNames, kDests, kLabels, kMode, kLayout, kPrefs, kLang, kForm, kKeys };
-    static const char *const kKeyNames[kKeys] = {"Outlines",          "Names",    "Dests",
-                                                 "PageLabels",        "PageMode", "PageLayout",
-                                                 "ViewerPreferences", "Lang",     "AcroForm"};
+    enum { kOutlines, kNames, kDests, kLabels, kMode, kLayout, kPrefs, kLang, kForm, kOpen, kKeys };
+    static const char *const kKeyNames[kKeys] = {
+        "Outlines",          "Names", "Dests",    "PageLabels", "PageMode", "PageLayout",
+        "ViewerPreferences", "Lang",  "AcroForm", "OpenAction"};
     Value v[kKeys];
     uint32_t found = dict_get_keys(buf, from, to, kKeyNames, kKeys, v);
     Lexer lx;
@@ -255,6 +282,9 @@ static void catalog_entries(NavWork *w, EdText *out) {
                 break;
             case kForm:
                 nav_acroform(w, out, buf, &v[i]);
+                break;
+            case kOpen:
+                put_open_action(w, out, buf, &key[i], &v[i]);
                 break;
         }
     }

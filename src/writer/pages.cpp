@@ -123,9 +123,9 @@ static int direct_stream(const Doc *doc, const unsigned char *t, int64_t v, int6
 
 // The entries of a page dictionary that writing the page reads, in one walk
 // of the dictionary.
-enum { kPgContents, kPgRotate, kPgTrimBox, kPgBleedBox, kPgArtBox, kPgKeys };
-static const char *const kPageKeys[kPgKeys] = {"Contents", "Rotate", "TrimBox", "BleedBox",
-                                               "ArtBox"};
+enum { kPgContents, kPgRotate, kPgTrimBox, kPgBleedBox, kPgArtBox, kPgGroup, kPgKeys };
+static const char *const kPageKeys[kPgKeys] = {"Contents", "Rotate", "TrimBox",
+                                               "BleedBox", "ArtBox", "Group"};
 
 struct PageEntries {
     int has_dict;
@@ -235,6 +235,42 @@ static void extra_boxes(const Doc *doc, const PageEntries *pe, const PageXform *
 }
 
 // ---------------------------------------------------------------------------
+// The page group
+
+// The page's transparency group: the colour space that its transparent
+// content is blended in. PDF/A-2 keeps transparency, so a part 2 page keeps
+// its group; part 1 has no transparency to blend (the conversion refuses
+// it) and drops the group.
+static int page_group(const Doc *doc, const PageEntries *pe, const unsigned char **t,
+                      int64_t *len) {
+    if (!(pe->found >> kPgGroup & 1)) return 0;
+    const Value *v = &pe->v[kPgGroup];
+    Span s;
+    Value g;
+    if (v->err || !resolve_value(doc, pe->buf, v, &s, &g) || g.type != kTokDictOpen || g.err)
+        return 0;
+    Value sub;
+    if (!dict_get(s.buf, g.start, g.end, "S", &sub) || sub.type != kTokName) return 0;
+    Lexer lx;
+    Token name;
+    lex_init(&lx, s.buf, sub.start, sub.end, kLexObjects);
+    if (lex_next(&lx, &name) != kTokName || !tok_is_name(s.buf, &name, "Transparency")) return 0;
+    *t = pe->buf + v->start;
+    *len = v->end - v->start;
+    return 1;
+}
+
+void page_group_collect(const Doc *doc, int32_t i, CarryPlan *plan) {
+    const ObjEntry *e = doc_find(doc, doc->pages.items[i].num);
+    if (!e) return;
+    PageEntries pe;
+    page_entries(doc, e, &pe);
+    const unsigned char *t;
+    int64_t len;
+    if (page_group(doc, &pe, &t, &len)) carry_collect(plan, t, len);
+}
+
+// ---------------------------------------------------------------------------
 // The three objects
 
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
@@ -307,6 +343,10 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
     out_begin_obj(o, pg);
     out_fmt(o, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s]%s", W, H, boxes);
     nav_page_entries(o, nav, i, plan);
+    const unsigned char *group;
+    int64_t group_len;
+    if (plan->validity && plan->validity->level >= 2 && page_group(doc, &pe, &group, &group_len))
+        write_page_group(o, plan, group, group_len);
     out_fmt(
         o,
         " /Contents %ld 0 R /Resources << /ColorSpace << /DefaultRGB [ /ICCBased %ld 0 R ]%s >> "

@@ -25,6 +25,10 @@ int page_content(const Doc *doc, const ObjEntry *page, int64_t page_no, Buf *scr
 // page no longer needs them; smaller ones are kept for the next page.
 const uint64_t kReleaseAbove = 4u << 20;
 
+// Notes what page i's transparency group names, for a part 2 output, which
+// keeps the group; before carry_plan.
+void page_group_collect(const Doc *doc, int32_t i, CarryPlan *plan);
+
 // Writes the three objects of page i (its annotations from nav, which may be
 // null). 0, or -1 with the message set.
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,

@@ -301,6 +301,16 @@ void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned ch
     write_walked(o, p, &ctx, t, len);
 }
 
+void write_page_group(Out *o, const CarryPlan *p, const unsigned char *t, int64_t len) {
+    out_str(o, " /Group ");
+    EditCtx ctx;
+    memset(&ctx, 0, sizeof ctx);
+    ctx.doc = p->doc;
+    ctx.v = p->validity;
+    ctx.level = p->validity->level;
+    write_walked(o, p, &ctx, t, len);
+}
+
 void page_default_cmyk(const CarryPlan *p, int uses_cmyk, char *out, int cap) {
     Validity *v = p->validity;
     out[0] = 0;

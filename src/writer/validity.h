@@ -83,6 +83,9 @@ void page_default_cmyk(const CarryPlan *p, int uses_cmyk, char *out, int cap);
 // edited (DefaultCMYK when the content uses DeviceCMYK), or the embedded
 // font alone when the page has none.
 void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int uses_cmyk, int64_t F);
+// " /Group ..." of a part 2 page: the input page's group value (a reference
+// or a dictionary), renumbered and given the rules of carried objects.
+void write_page_group(Out *o, const CarryPlan *p, const unsigned char *t, int64_t len);
 // Renames DeviceCMYK operands in the carried content streams that name them
 // (after the forms' text is re-encoded).
 void validity_rewrite_forms(CarryPlan *p);

@@ -16,15 +16,15 @@ using nu::has;
 // Three pages (objects 10, 11, 12; the second turned a quarter and cropped),
 // an outline of two items and a child, named destinations in a tree of two
 // levels and in the older dictionary, and page labels.
-std::string navigation_doc(const std::string &catalog_extra) {
+std::string navigation_doc(const std::string &catalog_extra, const std::string &open = "43 0 R") {
     fx::PdfBuilder b;
     b.obj(1,
           "<< /Type /Catalog /Pages 2 0 R /Outlines 20 0 R /Names << /Dests 30 0 R /JavaScript 40 "
           "0 R /EmbeddedFiles 41 0 R >> /Dests << /third [12 0 R /Fit] >> /PageLabels << /Nums [0 "
           "<< /S /r >> 1 << /S "
           "/D /P (A-) /St 7 >>] >> /StructTreeRoot 42 0 R /MarkInfo << /Marked true >> "
-          "/OpenAction 43 0 R " +
-              catalog_extra + " >>");
+          "/OpenAction " +
+              open + " " + catalog_extra + " >>");
     b.obj(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 /MediaBox [0 0 400 500] >>");
     b.obj(10, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R >>");
     b.obj(11,
@@ -48,6 +48,8 @@ std::string navigation_doc(const std::string &catalog_extra) {
     b.obj(42, "<< /Type /StructTreeRoot >>");
     b.obj(43, "<< /S /JavaScript /JS (x) >>");
     b.obj(50, "(fr)");
+    b.obj(51, "[11 0 R /XYZ 60 100 0]");
+    b.obj(52, "<< /S /GoTo /D [12 0 R /Fit] >>");
     return b.finish(1);
 }
 
@@ -81,8 +83,8 @@ TEST(Navigation, OutlineNamedDestinationsAndLabelsAreCarried) {
     EXPECT_TRUE(has(leaf2, "(second) << /D [ 6 0 R /XYZ 100 340 0 ] >>")) << leaf2;
     EXPECT_TRUE(has(cat, "/Dests << /third [9 0 R /Fit] >>")) << cat;
     // Viewing entries; /TwoPageLeft is not of PDF 1.4, the language tag is
-    // written plainly; structure, scripts, embedded files and the opening
-    // action are not carried.
+    // written plainly; structure, scripts, embedded files and an opening
+    // action that is a script are not carried.
     EXPECT_TRUE(has(cat, "/PageMode /UseOutlines")) << cat;
     EXPECT_FALSE(has(cat, "/PageLayout")) << cat;
     EXPECT_TRUE(has(cat, "/ViewerPreferences << /DisplayDocTitle true >>")) << cat;
@@ -122,6 +124,41 @@ TEST(Navigation, LanguageAndLayoutEntriesAreKeptOnlyWhenValid) {
         } else {
             EXPECT_TRUE(has(cat, c.want)) << cat;
         }
+    }
+}
+
+// The document opens where the input's did: a destination is pointed at
+// the new page (and turned with it); an action is held to the rules of
+// links' actions.
+TEST(Navigation, OpeningDestinationIsCarried) {
+    struct Case {
+        std::string open;
+        std::string want;  // in the catalog's entry, or in the object it names; empty: no entry
+    } cases[] = {
+        {"[12 0 R /Fit]", "/OpenAction [9 0 R /Fit]"},
+        {"[11 0 R /XYZ 60 100 0]", "/OpenAction [ 6 0 R /XYZ 100 340 0 ]"},
+        {"51 0 R", "[ 6 0 R /XYZ 100 340 0 ]"},  // the object is carried, turned
+        {"52 0 R", "/D [9 0 R /Fit]"},
+        {"<< /S /Named /N /LastPage >>", "/OpenAction << /S /Named /N /LastPage >>"},
+        {"43 0 R", ""},         // a script
+        {"[99 0 R /Fit]", ""},  // no such page
+        {"<< /S /Launch /F (x) >>", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.open);
+        nu::Converted out = nu::convert("open", navigation_doc("", c.open), 1);
+        std::string cat = wu::dict(out.f, 1);
+        if (c.want.empty()) {
+            EXPECT_FALSE(has(cat, "/OpenAction")) << cat;
+            continue;
+        }
+        int64_t n = nu::ref_of(cat, "OpenAction");
+        std::string where = n > 0 ? wu::dict(out.f, n) : cat;
+        EXPECT_TRUE(has(where, c.want)) << where;
+        if (n == -1 || !fx::have_preflight()) continue;
+        std::string report;
+        fx::preflight_a1b(out.path, &report);
+        EXPECT_TRUE(has(report, "is a valid PDF/A-1b file")) << report;
     }
 }
 

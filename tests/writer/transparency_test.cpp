@@ -141,6 +141,51 @@ TEST(Transparency, GroupsDroppedInPartOneTypedInPartTwo) {
     EXPECT_TRUE(has(all, "/Group << /Type /Group /S /Transparency >>")) << all;
 }
 
+// The page's own group sets the colour space its transparent content is
+// blended in: a part 2 page keeps it (typed, renumbered, a CMYK space made
+// device independent), a part 1 page, which has nothing to blend, drops it.
+TEST(Transparency, PageGroupKeptInPartTwo) {
+    struct Case {
+        const char *group;
+        const char *part2;  // what the output's page (or the object it names) holds
+    } cases[] = {
+        {"<< /S /Transparency /CS /DeviceRGB >>",
+         "/Group <</Type /Group /S /Transparency /CS /DeviceRGB >>"},
+        {"5 0 R", "<</Type /Group /S /Transparency /I true >>"},
+        {"<< /S /Transparency /CS /DeviceCMYK >>", "/CS [/ICCBased "},
+        {"<< /S /Other >>", ""},  // not a transparency group: nothing to keep
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group);
+        fx::PdfBuilder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.obj(3,
+              std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                          "/Group ") +
+                  c.group + " >>");
+        b.stream(4, "0 0 1 rg 0 0 50 50 re f");
+        b.obj(5, "<< /S /Transparency /I true >>");
+        std::string pdf = b.finish();
+        wu::Converted one = wu::convert_keep("page-group-1", pdf, 1);
+        ASSERT_EQ(one.rc, 1) << one.err;
+        EXPECT_FALSE(has(wu::all_dicts(one.f), "/Group")) << wu::all_dicts(one.f);
+        wu::Converted two = wu::convert_keep("page-group-2", pdf, 2);
+        ASSERT_EQ(two.rc, 1) << two.err;
+        std::string page = squeezed(wu::dict(two.f, 3));
+        if (!c.part2[0]) {
+            EXPECT_FALSE(has(page, "/Group")) << page;
+            continue;
+        }
+        int64_t named = wu::refs(page.substr(page.find("/Group") + 6, 12)).empty()
+            ? 0
+            : wu::refs(page.substr(page.find("/Group") + 6, 12))[0];
+        std::string where = named > 0 ? squeezed(wu::dict(two.f, named)) : page;
+        EXPECT_TRUE(has(where, c.part2)) << where;
+        EXPECT_FALSE(has(squeezed(wu::all_dicts(two.f)), "/DeviceCMYK"));
+    }
+}
+
 // Graphics states direct in the page's resources and carried by reference,
 // an image that asks to be interpolated, and a function that only the
 // transfer entry named.
