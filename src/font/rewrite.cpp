@@ -320,6 +320,30 @@ static inline int32_t hundredths(double v) {
     return (int32_t)(h < 0 ? h - 0.5 : h + 0.5);
 }
 
+// A word that its numbers would cut gets them spread evenly over its gaps
+// instead: it still starts and ends where the input's does, and no gap
+// inside it reads as a break, so it needs no marked span. 0 (the numbers
+// left as they were) when even spread they cut it.
+static int spread_word(Item *items, int64_t start, int64_t end) {
+    int64_t total = 0;
+    for (int64_t i = start; i <= end; i++) total += items[i].x;
+    int64_t gaps = end - start, done = 0;
+    for (int64_t k = 0; k < gaps; k++) {
+        int64_t upto = total * (k + 1) / gaps;
+        const Item &w = items[start + k];
+        if (breaks_word(w.tc_gap - w.num_after - (int32_t)(upto - done))) return 0;
+        done = upto;
+    }
+    done = 0;
+    for (int64_t k = 0; k < gaps; k++) {
+        int64_t upto = total * (k + 1) / gaps;
+        items[start + k].emit = (int32_t)(upto - done);
+        done = upto;
+    }
+    items[end].emit = 0;
+    return 1;
+}
+
 // The codes of the operand's elements, the numbers written after each and
 // the words that are marked; *lead: the input's numbers before the first
 // code. Returns 1 when the operand must be written anew (a number or a
@@ -435,12 +459,14 @@ static int plan_items(Rw *r, int32_t *lead) {
         }
         // A word that the numbers cut, or whose glyphs read back as other
         // characters, is marked.
-        int mark = 0;
+        int text = 0, cut = 0;
         for (int64_t j = start; j <= end; j++) {
             const Item &w = r->items[j];
             if (w.emit != 0) change = 1;
-            mark |= w.ntext > 0 || (j < end && breaks_word(w.tc_gap - w.num_after - w.emit));
+            text |= w.ntext > 0;
+            cut |= j < end && breaks_word(w.tc_gap - w.num_after - w.emit);
         }
+        int mark = text || (cut && !spread_word(r->items, start, end));
         // A word of one glyph cannot both start and end where the input's
         // does by its place alone: it ends by the character spacing (which
         // readers take off a glyph's advance only at the end of a span).

@@ -172,10 +172,13 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
     // One more slot: the CMYK profile's number, taken when it is written.
     if (out_init(&s.out, S + 1) != 0) return fail_oom(&s);
     Out *o = &s.out;
-    // The output stores content decoded: commonly 2.5 to 4 times the input.
-    // Room for that at once saves the copies of growing step by step; pages
-    // of it that are never written take no memory.
-    buf_hint(&o->buf, (uint64_t)doc->len * 4);
+    // The output stores content decoded: commonly 2.5 to 4 times the input,
+    // and 7 to 8 times where re-encoded text carries the numbers that keep
+    // its glyphs in place (TeX documents in Times or Computer Modern). Room
+    // for that at once saves the copies of growing step by step (and the old
+    // block beside the new one while it is copied); pages of it that are
+    // never written take no memory.
+    buf_hint(&o->buf, (uint64_t)doc->len * 12);
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
