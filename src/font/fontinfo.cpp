@@ -186,3 +186,15 @@ int code_to_gid(const FontInfo *f, int code) {
     code_show(f, code, &s);
     return s.glyphs[0].gid;
 }
+
+const FontInfo *font_info_find(const FontInfo *infos, int32_t n, int64_t obj) {
+    int32_t lo = 0, hi = n;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (infos[mid].obj < obj)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < n && infos[lo].obj == obj ? &infos[lo] : nullptr;
+}

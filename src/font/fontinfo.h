@@ -48,6 +48,10 @@ void glyph_use_clear(void);
 
 int analyse_font(const unsigned char *data, int64_t len, const ObjEntry *e, FontInfo *out);
 
+// The record of font object obj among n records in ascending obj order, or
+// null.
+const FontInfo *font_info_find(const FontInfo *infos, int32_t n, int64_t obj);
+
 // Whether the text of f is re-encoded for the embedded font.
 static inline int font_redirected(const FontInfo *f) {
     return f && f->kind == kFontSimple && !f->kept;

@@ -811,16 +811,7 @@ static void note_codes(Rw *r, const Token *t) {
 // of their object numbers), looked up once per call and resource.
 static const FontInfo *res_info(Rw *r, int32_t k) {
     if (r->slots && r->slots[k].resolved) return r->slots[k].info;
-    int64_t obj = r->fonts->items[k].obj;
-    int32_t lo = 0, hi = r->ninfos;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (r->infos[mid].obj < obj)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    const FontInfo *found = lo < r->ninfos && r->infos[lo].obj == obj ? &r->infos[lo] : nullptr;
+    const FontInfo *found = font_info_find(r->infos, r->ninfos, r->fonts->items[k].obj);
     if (r->slots) {
         r->slots[k].info = found;
         r->slots[k].resolved = 1;

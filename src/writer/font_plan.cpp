@@ -279,15 +279,7 @@ void plan_sort_fonts(CarryPlan *p) {
 }
 
 const FontInfo *plan_font(const CarryPlan *p, int64_t obj) {
-    int32_t lo = 0, hi = p->ninfos;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (p->infos[mid].obj < obj)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < p->ninfos && p->infos[lo].obj == obj ? &p->infos[lo] : nullptr;
+    return font_info_find(p->infos, p->ninfos, obj);
 }
 
 // Whether a font of the list is one whose shown codes decide its fate.
@@ -296,6 +288,25 @@ static int names_candidate(const CarryPlan *p, const FontResList *fonts,
     for (int32_t k = 0; k < fonts->count; k++) {
         const FontInfo *f = plan_font(p, fonts->items[k].obj);
         if (f && cand[f - p->infos]) return 1;
+    }
+    return 0;
+}
+
+// Whether content c can select a font of the list whose shown codes decide
+// its fate: the name of its resource stands in the bytes (a name written
+// with # escapes cannot be ruled out so). Most pages never name such a font
+// and need no walk.
+static int may_select_candidate(const CarryPlan *p, const FontResList *fonts,
+                                const unsigned char *cand, const unsigned char *c, int64_t n) {
+    if (memchr(c, '#', (size_t)n)) return 1;
+    for (int32_t k = 0; k < fonts->count; k++) {
+        const FontInfo *f = plan_font(p, fonts->items[k].obj);
+        if (!f || !cand[f - p->infos]) continue;
+        char key[66];
+        key[0] = '/';
+        size_t len = strnlen(fonts->items[k].name, sizeof fonts->items[k].name);
+        memcpy(key + 1, fonts->items[k].name, len);
+        if (memmem(c, (size_t)n, key, len + 1)) return 1;
     }
     return 0;
 }
@@ -325,7 +336,8 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
             const ObjEntry *e = doc_find(doc, doc->pages.items[i].num);
             const unsigned char *c;
             int64_t n;
-            if (e && page_content(doc, e, i + 1, &scratch, &joined, &c, &n, &decode_left) == 0)
+            if (e && page_content(doc, e, i + 1, &scratch, &joined, &c, &n, &decode_left) == 0 &&
+                n > 0 && may_select_candidate(p, &pages->fonts[i], cand, c, n))
                 content_note_shown(c, n, &pages->fonts[i], p->infos, p->ninfos);
         }
         for (int64_t i = 0; i < p->nnodes; i++) {
@@ -338,7 +350,8 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
                 scratch.len = 0;
                 int64_t n = 0;
                 const unsigned char *c = decoded_stream(e, doc->data, doc->len, &scratch, &n);
-                if (c) content_note_shown(c, n, &fl, p->infos, p->ninfos);
+                if (c && n > 0 && may_select_candidate(p, &fl, cand, c, n))
+                    content_note_shown(c, n, &fl, p->infos, p->ninfos);
             }
             free(fl.items);
         }
