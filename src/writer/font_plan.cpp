@@ -117,21 +117,12 @@ static const ObjEntry *stream_named(const Doc *doc, const Value &v, ResText *dic
     return e;
 }
 
-static int name_value_is(const unsigned char *buf, const Value &v, const char *name) {
-    if (v.type != kTokName) return 0;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, buf, v.start, v.end, kLexObjects);
-    lex_next(&lx, &t);
-    return tok_is_name(buf, &t, name);
-}
-
 // A form XObject: /Subtype /Form. A tiling pattern: /PatternType 1.
 static int is_content_dict(const ResText &d) {
     static const char *const keys[] = {"Subtype", "PatternType"};
     Value v[2];
     uint32_t found = dict_get_keys(d.p, 0, d.len, keys, 2, v);
-    if ((found & 1) && name_value_is(d.p, v[0], "Form")) return 1;
+    if ((found & 1) && value_is_name(d.p, &v[0], "Form")) return 1;
     if (found & 2) {
         Lexer lx;
         Token t;

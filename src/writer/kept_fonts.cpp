@@ -16,15 +16,6 @@
 #include "reader/stream.h"
 #include "writer/carry.h"
 
-static int name_token_is(const unsigned char *b, const Value &v, const char *name) {
-    if (v.type != kTokName) return 0;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, b, v.start, v.end, kLexObjects);
-    lex_next(&lx, &t);
-    return tok_is_name(b, &t, name);
-}
-
 // A subset's font name: six capital letters and "+".
 static int subset_name(const unsigned char *b, const Value &v) {
     if (v.type != kTokName || v.end - v.start < 8) return 0;
@@ -74,7 +65,7 @@ static char *descriptor_additions(const Doc *doc, const ObjEntry *d, Buf *scratc
             Span s;
             Value sub;
             if (f3 && f3->has_stream && obj_dict_get(doc, f3, "Subtype", &s, &sub) &&
-                name_token_is(s.buf, sub, "Type1C")) {
+                value_is_name(s.buf, &sub, "Type1C")) {
                 prog = f3;
                 cff = 1;
             }
