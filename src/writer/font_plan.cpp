@@ -173,6 +173,10 @@ static void walk_type3(Walk *w, const ResText &d, const ResText &r) {
     Token k;
     Value v;
     while (dict_entry(&lx, &k, &v)) {
+        // Fonts found while carrying have their records (the resources of
+        // every page name them again): only a Type 3 font has procedures.
+        const FontInfo *known = v.type == kValRef ? plan_font(w->p, v.num) : nullptr;
+        if (known && known->kind != kFontType3) continue;
         FontInfo fi;
         const ObjEntry *e = v.type == kValRef && v.num > 0 ? doc_find(doc, v.num) : nullptr;
         ResText fd, procs, own;
