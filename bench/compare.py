@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Whole conversions side by side with qpdf and mutool, in one run.
 
-    compare.py [--pairs N] PDFA_CLI IN.pdf...
+    compare.py [--pairs N] [--base BASE_CLI] PDFA_CLI IN.pdf...
 
 For every input, each round runs `pdfa convert IN OUT`, `qpdf IN OUT` and
 `mutool clean -d IN OUT` once, in an order that rotates from round to round
-(so that none always runs first or last); --pairs rounds (default 7). Prints
-per input the median wall time of each, our time as a fraction of each
-peer's (wall time, and CPU time: user plus system), and the peak resident
-set size (the largest of the rounds) of each,
-with the bound that ours must stay under: input size + 1.5 x output size +
-32 MiB. A last line sums the medians.
+(so that none always runs first or last); --pairs rounds (default 7). With
+--base, the peer is instead another build of the CLI (an earlier commit's),
+run as `BASE_CLI convert IN OUT`. Prints per input the median wall time of
+each, our time as a fraction of each peer's (wall time, and CPU time: user
+plus system), and the peak resident set size (the largest of the rounds) of
+each, with the bound that ours must stay under: input size + 1.5 x output
+size + 32 MiB. A last line sums the medians.
 """
 import argparse
 import os
@@ -49,21 +50,30 @@ def run(cmd, rss_file):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--pairs", type=int, default=7)
+    ap.add_argument("--base", help="another build of the CLI, the only peer")
     ap.add_argument("pdfa")
     ap.add_argument("inputs", nargs="+")
     args = ap.parse_args()
     out_dir = tempfile.mkdtemp(prefix="pdfa-compare-")
-    tools = {
-        "pdfa": lambda i, o: [args.pdfa, "convert", i, o],
-        "qpdf": lambda i, o: ["qpdf", i, o],
-        "mutool": lambda i, o: ["mutool", "clean", "-d", i, o],
-    }
+    if args.base:
+        peers = {"base": lambda i, o: [args.base, "convert", i, o]}
+    else:
+        peers = {
+            "qpdf": lambda i, o: ["qpdf", i, o],
+            "mutool": lambda i, o: ["mutool", "clean", "-d", i, o],
+        }
+    tools = {"pdfa": lambda i, o: [args.pdfa, "convert", i, o], **peers}
     names = list(tools)
-    print(f"{'':<24} {'':>7} {'':>7} {'wall time, ms':^28} {'pdfa/peer':^14} "
-          f"{'cpu pdfa/peer':^14} {'peak RSS, MiB':^29}")
-    print(f"{'input':<24} {'MB in':>7} {'MB out':>7} {'pdfa':>8} {'qpdf':>8} "
-          f"{'mutool':>9} {'qpdf':>6} {'mutool':>7} {'qpdf':>6} {'mutool':>7} {'pdfa':>8} "
-          f"{'bound':>6} {'qpdf':>6} {'mutool':>6}")
+    p = list(peers)
+
+    def cols(fmt, value=lambda n: n):
+        return " ".join(fmt.format(value(n)) for n in p)
+
+    print(f"{'':<24} {'':>7} {'':>7} {'wall time, ms':^{9 * len(names)}} "
+          f"{'pdfa/peer':^{7 * len(p)}} {'cpu pdfa/peer':^{7 * len(p)}} "
+          f"{'peak RSS, MiB':^{16 + 7 * len(p)}}")
+    print(f"{'input':<24} {'MB in':>7} {'MB out':>7} {'pdfa':>8} {cols('{:>8}')} "
+          f"{cols('{:>6}')} {cols('{:>6}')} {'pdfa':>8} {'bound':>6} {cols('{:>6}')}")
     totals = {n: 0.0 for n in names}
     failed = False
     for path in args.inputs:
@@ -72,7 +82,7 @@ def main():
         cpus = {n: [] for n in names}
         rss = {n: 0 for n in names}
         for r in range(args.pairs):
-            order = names[r % 3:] + names[:r % 3]
+            order = names[r % len(names):] + names[:r % len(names)]
             for n in order:
                 out = os.path.join(out_dir, f"{base}.{n}.pdf")
                 wall, cpu, peak = run(tools[n](path, out), os.path.join(out_dir, "rss"))
@@ -89,16 +99,16 @@ def main():
         ok = rss["pdfa"] <= bound
         failed |= not ok
         print(f"{base[:24]:<24} {size_in / 1e6:7.2f} {size_out / 1e6:7.2f} "
-              f"{med['pdfa'] * 1e3:8.1f} {med['qpdf'] * 1e3:8.1f} {med['mutool'] * 1e3:9.1f} "
-              f"{med['pdfa'] / med['qpdf']:6.2f} {med['pdfa'] / med['mutool']:7.2f} "
-              f"{cpu['pdfa'] / cpu['qpdf']:6.2f} {cpu['pdfa'] / cpu['mutool']:7.2f} "
+              f"{med['pdfa'] * 1e3:8.1f} {cols('{:8.1f}', lambda n: med[n] * 1e3)} "
+              f"{cols('{:6.2f}', lambda n: med['pdfa'] / med[n])} "
+              f"{cols('{:6.2f}', lambda n: cpu['pdfa'] / cpu[n])} "
               f"{rss['pdfa'] / MIB:8.1f} {bound / MIB:6.0f}{'' if ok else '!'} "
-              f"{rss['qpdf'] / MIB:6.1f} {rss['mutool'] / MIB:6.1f}")
+              f"{cols('{:6.1f}', lambda n: rss[n] / MIB)}")
         for n in names:
             os.unlink(os.path.join(out_dir, f"{base}.{n}.pdf"))
-    print(f"{'sum of medians':<40} {totals['pdfa'] * 1e3:8.1f} {totals['qpdf'] * 1e3:8.1f} "
-          f"{totals['mutool'] * 1e3:9.1f} {totals['pdfa'] / totals['qpdf']:6.2f} "
-          f"{totals['pdfa'] / totals['mutool']:7.2f}")
+    print(f"{'sum of medians':<40} {totals['pdfa'] * 1e3:8.1f} "
+          f"{cols('{:8.1f}', lambda n: totals[n] * 1e3)} "
+          f"{cols('{:6.2f}', lambda n: totals['pdfa'] / totals[n])}")
     print(f"(median of {args.pairs} rounds; ratios are pdfa's time over the peer's; RSS is the "
           "peak of the rounds)")
     os.unlink(os.path.join(out_dir, "rss"))

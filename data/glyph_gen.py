@@ -78,9 +78,16 @@ def is_pua(seq):
 
 
 def read_afm(path):
-    """(code -> name for the codes the font encodes, name -> width)."""
-    enc, widths = {}, {}
+    """(code -> name for the codes the font encodes, name -> width, metrics):
+    metrics are the ascent and descent (the top of d and the bottom of p,
+    else the font's bounding box: these AFM files state no Ascender or
+    Descender), the cap height, the italic angle in tenths of a degree and
+    the bounding box."""
+    enc, widths, boxes, head = {}, {}, {}, {}
     for line in open(path, encoding="latin-1"):
+        key = line.split(" ", 1)[0]
+        if key in ("FontBBox", "CapHeight", "ItalicAngle"):
+            head[key] = [float(v) for v in line.split()[1:]]
         if not line.startswith("C "):
             continue
         fields = {}
@@ -94,11 +101,19 @@ def read_afm(path):
         if width != int(width) or not 0 <= width < 0xFFFF:
             fail("%s: width %s of %s is not a small integer" % (path, width, name))
         widths[name] = int(width)
+        if "B" in fields:
+            boxes[name] = [int(float(v)) for v in fields["B"][:4]]
         if 0 <= code <= 255:
             if code in enc:
                 fail("%s: code %d encoded twice" % (path, code))
             enc[code] = name
-    return enc, widths
+    if sorted(head) != ["CapHeight", "FontBBox", "ItalicAngle"] or len(head["FontBBox"]) != 4:
+        fail("%s: FontBBox, CapHeight or ItalicAngle missing" % path)
+    bbox = [int(v) for v in head["FontBBox"]]
+    ascent = boxes["d"][3] if "d" in boxes else bbox[3]
+    descent = boxes["p"][1] if "p" in boxes else bbox[1]
+    metrics = [ascent, descent, int(head["CapHeight"][0]), int(round(head["ItalicAngle"][0] * 10))] + bbox
+    return enc, widths, metrics
 
 
 def pdfjs_array(text, name):
@@ -260,6 +275,9 @@ def main():
         widths = afm[f][1]
         flat.extend(widths.get(n, 0xFFFF) for n in metric_names)
     emit_u16(w, "g_std14_widths", flat)
+    # Per font: ascent, descent, cap height, italic angle (tenths of a
+    # degree), bounding box.
+    emit(w, "int16_t", "g_std14_metrics", [v for f in STD14 for v in afm[f][2]], 8)
 
     open(a.out, "w", encoding="ascii").write("\n".join(out) + "\n")
 

@@ -47,6 +47,11 @@ extern "C" const uint16_t g_post_mac_names[258];
 extern "C" const uint16_t g_std14_column[];
 extern "C" const uint32_t g_std14_columns;
 extern "C" const uint16_t g_std14_widths[];
+// Metrics of the standard 14 fonts: per font eight values, the ascent (the
+// top of d, else of the bounding box), the descent (the bottom of p, else of
+// the box), the cap height, the italic angle in tenths of a degree, and the
+// bounding box (llx lly urx ury), in 1/1000 em.
+extern "C" const int16_t g_std14_metrics[];
 
 // Character decompositions, ascending by code point: g_decomp_ref[i] is
 // offset << 8 | tag << 3 | length of the parts in g_decomp_seq.

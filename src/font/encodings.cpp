@@ -102,9 +102,12 @@ void encoding_resolve(const EncodingInput *in, SimpleEncoding *out) {
         CodeInfo *ci = &out->code[c];
         if (!ci->name.p) continue;
         // WinAnsi and MacRoman codes keep the characters the library has
-        // always given them (MacRoman 0xDB is the euro sign, its glyph name
-        // the older "currency"); the names serve where these have none.
-        if (ci->name_src != SRC_DIFFERENCES && (base == ENC_WINANSI || base == ENC_MACROMAN)) {
+        // always given them; the names serve where these have none. MacRoman
+        // 0xDB is the exception: Apple's later table made it the euro sign,
+        // but PDF's MacRomanEncoding names it "currency", and readers show
+        // the currency sign.
+        if (ci->name_src != SRC_DIFFERENCES && (base == ENC_WINANSI || base == ENC_MACROMAN) &&
+            !(base == ENC_MACROMAN && c == 0xDB)) {
             int u = base == ENC_WINANSI ? winansi_to_unicode(c) : macroman_to_unicode(c);
             if (printable(u)) {
                 ci->uni[0] = (uint32_t)u;

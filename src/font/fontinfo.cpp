@@ -3,10 +3,12 @@
 // glyphs, and the process-wide record of the glyphs the output uses.
 #include "font/fontinfo.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "base/mem.h"
-#include "data/embedded.h"
+#include "font/fontmap.h"
+#include "font/showable.h"
 #include "font/ttf.h"
 #include "reader/scan.h"
 
@@ -86,6 +88,8 @@ int analyse_font(const unsigned char *data, int64_t len, const ObjEntry *e, Font
             out->kind = kFontType0;
         else if (name_starts(buf, v, to, "Type3"))
             out->kind = kFontType3;
+        else if (name_starts(buf, v, to, "CIDFontType"))
+            out->kind = kFontCID;
     }
     if (out->kind != kFontSimple) return 1;
 
@@ -98,27 +102,99 @@ int analyse_font(const unsigned char *data, int64_t len, const ObjEntry *e, Font
     return 1;
 }
 
-// The embedded font never changes, so the glyph of each code of the two
-// encodings is looked up in its cmap once per process: text-heavy documents
-// call code_to_gid for every character.
-static int32_t s_gid[2][256];
-static unsigned char s_gid_known[2][256];
+static void record(const MapGlyph &g) {
+    g_tu_used[g.gid >> 3] |= (unsigned char)(1u << (g.gid & 7));
+    if (g.uni != 0 && g_tu_uni[g.gid] == 0) g_tu_uni[g.gid] = g.uni;
+}
+
+static const MapGlyph *square(void) {
+    static MapGlyph sq;
+    sq = {(uint16_t)embedded_square_gid(), 0x25A1};
+    return &sq;
+}
+
+// Without a map a code's character is its WinAnsi or MacRoman one; -1 when
+// the encoding leaves the code undefined.
+static int legacy_char(const FontInfo *f, int code) {
+    return f && f->encoding == kEncMacRoman ? macroman_to_unicode(code) : winansi_to_unicode(code);
+}
+
+// The glyph and character of each code of the two encodings, looked up once
+// per process (the embedded font never changes); gid 0: none.
+static MapGlyph s_legacy[2][256];
+static uint32_t s_legacy_text[2][256];
+static unsigned char s_legacy_known[2][256];
+
+void code_show(const FontInfo *f, int code, CodeShow *out) {
+    code &= 0xFF;
+    out->has_w_in = 0;
+    out->w_in = 0;
+    out->dx = 0;
+    out->text = nullptr;
+    out->ntext = 0;
+    const FontMap *m = f ? f->map : nullptr;
+    if (m) {
+        const CodeMap &c = m->code[code];
+        out->has_w_in = c.has_w_in;
+        out->w_in = c.w_in;
+        if (c.ntext > 0) {
+            out->text = m->texts + c.text;
+            out->ntext = c.ntext;
+        }
+        if (c.n > 0) {
+            out->glyphs = m->glyphs + c.first;
+            out->n = c.n;
+            out->w_out = c.w_out;
+            out->dx = c.dx;
+            for (int k = 0; k < c.n; k++) record(out->glyphs[k]);
+            return;
+        }
+    } else {
+        int mac = f && f->encoding == kEncMacRoman;
+        MapGlyph &g = s_legacy[mac][code];
+        if (!s_legacy_known[mac][code] || !g_ttf_ready) {
+            int u = legacy_char(f, code);
+            int gid = u >= 0 ? embedded_gid((uint32_t)u) : -1;
+            g = {(uint16_t)(gid > 0 ? gid : 0), gid > 0 ? (uint32_t)u : 0};
+            s_legacy_text[mac][code] = u >= 0x20 && !(u >= 0x7F && u < 0xA0) ? (uint32_t)u : 0;
+            s_legacy_known[mac][code] = g_ttf_ready ? 1 : 0;
+        }
+        if (g.gid > 0) {
+            out->glyphs = &g;
+            out->n = 1;
+            out->w_out = embedded_width(g.gid);
+            record(g);
+            return;
+        }
+        if (s_legacy_text[mac][code]) {
+            out->text = &s_legacy_text[mac][code];
+            out->ntext = 1;
+        }
+    }
+    out->glyphs = square();
+    out->n = 1;
+    out->w_out = embedded_width(out->glyphs->gid);
+    if (out->has_w_in) out->dx = (int32_t)lround(((double)out->w_out - out->w_in) * 100);
+    record(*out->glyphs);
+}
 
 int code_to_gid(const FontInfo *f, int code) {
-    int mac = f && f->encoding == kEncMacRoman;
-    int u = mac ? macroman_to_unicode(code) : winansi_to_unicode(code);
-    if (u < 0) return -1;
-    int g = 0;
-    if (g_ttf_ready) {
-        if (!s_gid_known[mac][code]) {
-            int t =
-                ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, (uint32_t)u);
-            s_gid[mac][code] = t < 0 ? 0 : t;
-            s_gid_known[mac][code] = 1;
-        }
-        g = s_gid[mac][code];
+    if (code < 0 || code > 255) return -1;
+    const FontMap *m = f ? f->map : nullptr;
+    if (m ? m->code[code].n == 0 : legacy_char(f, code) < 0) return -1;
+    CodeShow s;
+    code_show(f, code, &s);
+    return s.glyphs[0].gid;
+}
+
+const FontInfo *font_info_find(const FontInfo *infos, int32_t n, int64_t obj) {
+    int32_t lo = 0, hi = n;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (infos[mid].obj < obj)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    g_tu_used[g >> 3] |= (unsigned char)(1u << (g & 7));
-    if (u != 0 && g_tu_uni[g] == 0) g_tu_uni[g] = (uint32_t)u;
-    return g;
+    return lo < n && infos[lo].obj == obj ? &infos[lo] : nullptr;
 }

@@ -5,13 +5,26 @@
 
 #include "reader/doc.h"
 
-enum { kFontSimple = 1, kFontType0 = 2, kFontType3 = 4 };
+// A CIDFont (CIDFontType0 or CIDFontType2) is the descendant of a Type 0
+// font, shown only through it: like the Type 0 font it is carried as it is.
+enum { kFontSimple = 1, kFontType0 = 2, kFontType3 = 4, kFontCID = 5 };
 enum { kEncWinAnsi = 1, kEncMacRoman = 2 };
+
+struct FontMap;
+struct MapGlyph;
 
 struct FontInfo {
     int64_t obj;
     int32_t kind;
+    // Without a map: kEncWinAnsi or kEncMacRoman, the codes' characters.
     int32_t encoding;
+    // A simple font carried as it is (with its program): its text keeps its
+    // codes. Otherwise a simple font is redirected to the embedded font.
+    int32_t kept;
+    // A simple font's codes, glyphs and advances (font_map_read), owned by
+    // whoever analysed the font; null: the codes read as `encoding` says and
+    // the input's advances are not known.
+    FontMap *map;
 };
 
 // One font resource of a page: /name -> input object number.
@@ -34,4 +47,39 @@ extern uint32_t g_tu_uni[65536];
 void glyph_use_clear(void);
 
 int analyse_font(const unsigned char *data, int64_t len, const ObjEntry *e, FontInfo *out);
+
+// The record of font object obj among n records in ascending obj order, or
+// null.
+const FontInfo *font_info_find(const FontInfo *infos, int32_t n, int64_t obj);
+
+// Whether the text of f is re-encoded for the embedded font.
+static inline int font_redirected(const FontInfo *f) {
+    return f && f->kind == kFontSimple && !f->kept;
+}
+
+// How a code of a redirected font is shown: its glyphs in the embedded font
+// (at least one, never glyph 0: a code that the embedded font cannot show,
+// or that stands for no character, is shown by U+25A1 WHITE SQUARE), their
+// advance in /W units, and the input font's advance for the code when it
+// states one.
+struct CodeShow {
+    const MapGlyph *glyphs;  // valid as long as the font's map (or the process)
+    int32_t n;
+    int32_t w_out;
+    int32_t has_w_in;
+    float w_in;
+    // w_out less w_in in hundredths of a glyph space unit, 0 when w_in is not
+    // stated: the TJ number the code needs, spacing aside.
+    int32_t dx;
+    // The code's characters when the glyphs read back as other ones (the
+    // white square, a decomposition that is no ligature); ntext 0 otherwise.
+    const uint32_t *text;
+    int32_t ntext;
+};
+// Fills *out and records the glyphs as used, each with the character it
+// stands for.
+void code_show(const FontInfo *f, int code, CodeShow *out);
+// The first glyph of code_show, recorded as used; -1 (nothing recorded)
+// for a code that the map cannot show, or, without a map, that the encoding
+// leaves undefined.
 int code_to_gid(const FontInfo *f, int code);

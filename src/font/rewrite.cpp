@@ -1,21 +1,50 @@
 // Content stream rewriting for the embedded font: one left-to-right pass over
-// the tokens of a page's content that re-encodes text shown in simple fonts
-// into two-byte glyph indices of the embedded Identity-H font and copies
-// every other byte unchanged. Content streams hold no indirect references,
-// so nothing in them is renumbered.
+// the tokens of a content stream that re-encodes the text shown in
+// redirected fonts into two-byte glyph indices of the embedded Identity-H
+// font and copies every other byte unchanged. Content streams hold no
+// indirect references, so nothing in them is renumbered.
+//
+// Glyphs keep their places: each re-encoded code advances as far as the
+// input font advanced it. PDF moves the text position after each glyph by
+//   (w / 1000 x size + Tc + Tw) x Th,
+// Tw counting only for the single-byte code 32, and a number n in a TJ array
+// moves it by -n / 1000 x size x Th. A code shown by k glyphs of the embedded
+// font (widths summing to W) instead of one glyph of width w therefore needs
+//   n = W - w + 1000 / size x ((k - 1) x Tc - Tw [code 32])
+// after it; Th scales both alike. The operand of a text-showing operator
+// that needs such numbers is written anew as TJ arrays: "[...] TJ" keeps its
+// form with the numbers merged into the input's, "(s) Tj" becomes
+// "[...] TJ", "(s) '" becomes "T* [...] TJ", and "aw ac (s) \"" becomes
+// "aw ac () \" [...] TJ", which sets the spacing and moves to the next line
+// as before. Operands that need no number keep their form.
+//
+// Readers that find words by the gaps between glyphs (poppler starts a new
+// word after a gap of a tenth of the font size, or an overlap of a fifth)
+// would cut a word whose glyphs the numbers move apart that far: a Courier i
+// is much wider than the embedded font's. Such a word (glyphs that the
+// input shows without such a gap or a space between them) is marked as
+// marked content with /ActualText giving its characters, which those
+// readers take as the word.
+//
+// The text state that this needs (font, size, Tc, Tw) is part of the
+// graphics state: q saves it and Q restores it; BT and ET leave it alone.
 //
 // The lexer reads the content in its content mode, so an inline image (its
 // parameters and its binary data) is one token that is copied as it is.
 // Strings inside dictionaries (the property lists of marked content) are
 // not text. Bytes that stay as they are accumulate in a pending run, copied
-// to the output in one piece when a string that is rewritten begins.
+// to the output in one piece when something that is rewritten begins.
 #include "font/rewrite.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "base/buf.h"
+#include "base/mem.h"
+#include "base/numfmt.h"
+#include "font/fontmap.h"
 #include "reader/lexer.h"
 
 namespace {
@@ -25,17 +54,61 @@ struct ResSlot {
     int32_t resolved;
 };
 
+struct TextState {
+    const FontInfo *font;
+    double size;
+    double tc;
+    double tw;
+    // The number tokens that set Tc and Tw (start -1: not set, 0), which
+    // put them back as the input wrote them.
+    int64_t tc_from, tc_to, tw_from, tw_to;
+};
+
+// One code of an operand being rewritten. Numbers are in hundredths of a
+// thousandth of the font size (hundredths of a TJ unit).
+struct Item {
+    const MapGlyph *glyphs;  // its glyphs (as code_show gives them)
+    const uint32_t *text;    // its own characters when the glyphs read otherwise
+    int32_t tok;             // its string among the operand's elements
+    int32_t x;               // the TJ number it needs
+    int32_t num_after;       // the input's numbers after it
+    int32_t gap_in;          // the gap a reader sees after it in the input
+    int32_t tc_gap;          // the part of that gap that the character spacing makes
+    int32_t emit;            // the number written after it
+    uint8_t n;               // glyphs
+    uint8_t ntext;
+    uint8_t space;  // it shows a space
+    uint8_t span;   // 1: starts a marked word, 2: ends one, 4: advanced by Tc
+    uint8_t hex;    // its string is a hex string
+};
+
 struct Rw {
     const unsigned char *c;
     int64_t len;
     Buf out;
+    int scan;     // only note the codes shown in each font; no output
     int failed;   // some growth of the output failed: the result is void
     int64_t run;  // start of the bytes not yet copied
     const FontResList *fonts;
     const FontInfo *infos;
     int32_t ninfos;
-    ResSlot *slots;        // per font resource, its FontInfo once looked up; may be null
-    const FontInfo *font;  // current font
+    ResSlot *slots;  // per font resource, its FontInfo once looked up; may be null
+    TextState ts;
+    TextState *saved;  // the q stack
+    int64_t nsaved, cap_saved;
+    // Operands since the last operator: the last name and the last two
+    // numbers (num[nnum - 1] the latest).
+    Token name;
+    int have_name;
+    Token num[2];
+    int nnum;
+    // The elements (strings and numbers) of the operand being rewritten,
+    // and its codes.
+    Token *elems;
+    int64_t nelems, cap_elems;
+    Item *items;
+    int64_t nitems, cap_items;
+    int shows_32;  // the operand shows the embedded font's glyph 32
 };
 
 }  // namespace
@@ -56,21 +129,16 @@ static inline void out_byte(Rw *r, unsigned char ch) {
     out_bytes(r, &ch, 1);
 }
 
+static void out_str(Rw *r, const char *s) { out_bytes(r, s, strlen(s)); }
+
 // Copies the pending run up to (not including) upto, and starts the next one at next.
 static void flush(Rw *r, int64_t upto, int64_t next) {
     if (upto > r->run) out_bytes(r, r->c + r->run, (uint64_t)(upto - r->run));
     r->run = next;
 }
 
-// Glyph 0 (.notdef) stands for a code that the font's encoding leaves undefined.
-static int glyph_of(const FontInfo *f, int code) {
-    int g = code_to_gid(f, code);
-    if (g < 0) {
-        g_tu_used[0] |= 1;
-        g = 0;
-    }
-    return g;
-}
+// ---------------------------------------------------------------------------
+// Glyphs, numbers and strings
 
 // One byte of a two-byte code inside a literal string. A bare CR would be
 // read back as LF (an end of line inside a string is a line feed), so it is
@@ -87,27 +155,22 @@ static void out_lit_byte(Rw *r, unsigned char ch) {
     }
 }
 
-// Re-encodes the literal string token t: one glyph per character; a line
-// continuation stays one (it stands for no character). An unterminated
-// string is written without a closing parenthesis.
-static void reencode_literal(Rw *r, const Token *t) {
-    out_byte(r, '(');
-    int64_t i = t->body_start;
-    int code, kind;
-    while ((kind = lex_string_char(r->c, &i, t->body_end, &code)) != kStrEnd) {
-        if (kind == kStrJoinLF) {
-            out_bytes(r, "\\\n", 2);
-            continue;
+static void out_hex4(Rw *r, uint32_t v) {
+    static const char kHex[] = "0123456789ABCDEF";
+    char t[4] = {kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
+    out_bytes(r, t, 4);
+}
+
+static void out_glyph_run(Rw *r, const MapGlyph *glyphs, int n, int hex) {
+    for (int k = 0; k < n; k++) {
+        int g = glyphs[k].gid;
+        if (hex) {
+            out_hex4(r, (uint32_t)g);
+        } else {
+            out_lit_byte(r, (unsigned char)(g >> 8));
+            out_lit_byte(r, (unsigned char)(g & 0xFF));
         }
-        if (kind == kStrJoinCR) {
-            out_bytes(r, "\\\r\n", 3);
-            continue;
-        }
-        int g = glyph_of(r->font, code);
-        out_lit_byte(r, (unsigned char)(g >> 8));
-        out_lit_byte(r, (unsigned char)(g & 0xFF));
     }
-    if (!t->err) out_byte(r, ')');
 }
 
 static inline int hex_val(unsigned char ch) {
@@ -117,43 +180,638 @@ static inline int hex_val(unsigned char ch) {
     return -1;
 }
 
-static void out_hex_glyph(Rw *r, int g) {
-    static const char kHex[] = "0123456789ABCDEF";
-    char t[4] = {kHex[(g >> 12) & 15], kHex[(g >> 8) & 15], kHex[(g >> 4) & 15], kHex[g & 15]};
-    out_bytes(r, t, 4);
+// The next code of a literal or hex string body from *i; -1 at its end.
+// Line continuations of a literal string stand for no code; in a hex string
+// white space (and any other stray byte) is ignored and an odd final digit
+// is followed by 0.
+static int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
+    const unsigned char *b = r->c;
+    if (t->type == kTokString) {
+        int code, kind;
+        while ((kind = lex_string_char(b, i, t->body_end, &code)) != kStrEnd)
+            if (kind == kStrChar) return code;
+        return -1;
+    }
+    while (*i < t->body_end) {
+        int v = hex_val(b[(*i)++]);
+        if (v < 0) continue;
+        if (*hi < 0) {
+            *hi = v;
+            continue;
+        }
+        int code = *hi * 16 + v;
+        *hi = -1;
+        return code;
+    }
+    if (*hi >= 0) {
+        int code = *hi * 16;
+        *hi = -1;
+        return code;
+    }
+    return -1;
 }
 
-// Re-encodes the hex string token t. Each pair of digits is one code; white
-// space (and any other stray byte) between digits is ignored, and an odd
-// final digit is taken as followed by 0.
-static void reencode_hex(Rw *r, const Token *t) {
-    out_byte(r, '<');
-    int hi = -1;
-    for (int64_t i = t->body_start; i < t->body_end; i++) {
-        int v = hex_val(r->c[i]);
-        if (v < 0) continue;
-        if (hi < 0) {
-            hi = v;
+// The string re-encoded as it stands, one glyph run per code; a line
+// continuation stays one (it stands for no character). An unterminated
+// string is written without its closing delimiter.
+static void plain_string(Rw *r, const Token *t) {
+    CodeShow s;
+    if (t->type == kTokHexString) {
+        out_byte(r, '<');
+        int64_t i = t->body_start;
+        int hi = -1, code;
+        while ((code = next_code(r, t, &i, &hi)) >= 0) {
+            code_show(r->ts.font, code, &s);
+            out_glyph_run(r, s.glyphs, s.n, 1);
+        }
+        if (t->body_end < t->end) out_byte(r, '>');
+        return;
+    }
+    out_byte(r, '(');
+    int64_t i = t->body_start;
+    int code, kind;
+    while ((kind = lex_string_char(r->c, &i, t->body_end, &code)) != kStrEnd) {
+        if (kind == kStrJoinLF) {
+            out_bytes(r, "\\\n", 2);
+        } else if (kind == kStrJoinCR) {
+            out_bytes(r, "\\\r\n", 3);
         } else {
-            out_hex_glyph(r, glyph_of(r->font, hi * 16 + v));
-            hi = -1;
+            code_show(r->ts.font, code, &s);
+            out_glyph_run(r, s.glyphs, s.n, 0);
         }
     }
-    if (hi >= 0) out_hex_glyph(r, glyph_of(r->font, hi * 16));
-    if (t->body_end < t->end) out_byte(r, '>');
+    if (!t->err) out_byte(r, ')');
 }
 
-// The FontInfo that font resource k refers to (first record with its object
-// number), looked up once per call and resource.
+// ---------------------------------------------------------------------------
+// Operands written anew
+
+// Poppler's word breaks, in hundredths of a thousandth of the font size: a gap of more than
+// a tenth, an overlap of more than a fifth (taken a little early: a gap of
+// exactly a tenth breaks or not by the rounding of the reader's arithmetic).
+static inline int breaks_word(int32_t gap) { return gap > 9000 || gap < -18000; }
+
+// Inside a word the numbers are written only once the glyphs have drifted
+// more than kDriftMost from their places, and a number is kept within what
+// reads as no gap (kGapMost, kOverlapMost), the rest carried on, unless
+// that would leave more than kCarryMost to carry. A word's last glyph is
+// placed to end where the input's ends, and everything is settled after
+// it, so words start and end where the input's do (readers order lines and
+// columns by the words' extents). (In hundredths of a TJ unit.)
+// A word of one glyph whose extent differs less than kExtentMost from the
+// input's is left as it is.
+static const int32_t kExtentMost = 500;
+static const int32_t kDriftMost = 6000, kGapMost = 8500, kOverlapMost = 17000, kCarryMost = 10000;
+
+static int is_space_char(uint32_t u) { return u == 0x20 || u == 0xA0; }
+
+static double num_val(const Rw *r, const Token *t) { return tok_real(r->c, t); }
+
+static void set_tc(Rw *r, const Token *t) {
+    r->ts.tc = num_val(r, t);
+    r->ts.tc_from = t->start;
+    r->ts.tc_to = t->end;
+}
+
+static void set_tw(Rw *r, const Token *t) {
+    r->ts.tw = num_val(r, t);
+    r->ts.tw_from = t->start;
+    r->ts.tw_to = t->end;
+}
+
+// A number token's value in hundredths: integers and decimals read
+// directly, anything longer through the lexer's reading.
+static int32_t number_hundredths(const unsigned char *b, const Token *t) {
+    int64_t p = t->start, e = t->end;
+    int neg = 0;
+    if (p < e && (b[p] == '-' || b[p] == '+')) neg = b[p++] == '-';
+    int64_t whole = 0;
+    int digits = 0;
+    while (p < e && b[p] >= '0' && b[p] <= '9' && digits < 9) {
+        whole = whole * 10 + (b[p++] - '0');
+        digits++;
+    }
+    int64_t frac = 0;
+    if (p < e && b[p] == '.') {
+        p++;
+        int f = 0;
+        while (p < e && b[p] >= '0' && b[p] <= '9' && f < 3) {
+            frac = frac * 10 + (b[p++] - '0');
+            f++;
+        }
+        while (f < 3) {
+            frac *= 10;
+            f++;
+        }
+        while (p < e && b[p] >= '0' && b[p] <= '9') p++;
+    }
+    if (p != e) {
+        double v = tok_real(b, t) * 100;
+        return v > -1e9 && v < 1e9 ? (int32_t)(v < 0 ? v - 0.5 : v + 0.5) : 0;
+    }
+    int64_t h = whole * 100 + (frac + 5) / 10;
+    return (int32_t)(neg ? -h : h);
+}
+
+// v in hundredths, rounded (0 beyond any sensible size).
+static inline int32_t hundredths(double v) {
+    double h = v * 100;
+    if (!(h > -1e9 && h < 1e9)) return 0;
+    return (int32_t)(h < 0 ? h - 0.5 : h + 0.5);
+}
+
+// A word that its numbers would cut gets them spread evenly over its gaps
+// instead: it still starts and ends where the input's does, and no gap
+// inside it reads as a break, so it needs no marked span. 0 (the numbers
+// left as they were) when even spread they cut it.
+static int spread_word(Item *items, int64_t start, int64_t end) {
+    int64_t total = 0;
+    for (int64_t i = start; i <= end; i++) total += items[i].x;
+    int64_t gaps = end - start, done = 0;
+    for (int64_t k = 0; k < gaps; k++) {
+        int64_t upto = total * (k + 1) / gaps;
+        const Item &w = items[start + k];
+        if (breaks_word(w.tc_gap - w.num_after - (int32_t)(upto - done))) return 0;
+        done = upto;
+    }
+    done = 0;
+    for (int64_t k = 0; k < gaps; k++) {
+        int64_t upto = total * (k + 1) / gaps;
+        items[start + k].emit = (int32_t)(upto - done);
+        done = upto;
+    }
+    items[end].emit = 0;
+    return 1;
+}
+
+// The codes of the operand's elements, the numbers written after each and
+// the words that are marked; *lead: the input's numbers before the first
+// code. Returns 1 when the operand must be written anew (a number or a
+// marked word is needed), 0 when its strings can be re-encoded as they
+// stand, -1 when memory runs out.
+static int plan_items(Rw *r, int32_t *lead) {
+    const TextState &ts = r->ts;
+    r->nitems = 0;
+    r->shows_32 = 0;
+    *lead = 0;
+    // The spacing in TJ units: Tc for every glyph, Tw for code 32.
+    int sized = ts.size != 0;
+    int32_t tc = sized ? hundredths(1000.0 / ts.size * ts.tc) : 0;
+    int32_t tw = sized ? hundredths(1000.0 / ts.size * ts.tw) : 0;
+    // Room for every code: a string has at most one per byte of its body.
+    int64_t most = 1;
+    for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
+    if (most > r->cap_items) {
+        Item *n = (Item *)realloc(r->items, (size_t)most * sizeof(Item));
+        if (!n) return -1;
+        r->items = n;
+        r->cap_items = most;
+    }
+    const FontMap *m = ts.font->map;
+    unsigned char *used = g_tu_used;
+    uint32_t *uni = g_tu_uni;
+    CodeShow s;
+    for (int64_t e = 0; e < r->nelems; e++) {
+        const Token &t = r->elems[e];
+        if (t.type == kTokInt || t.type == kTokReal) {
+            int32_t v = number_hundredths(r->c, &t);
+            if (r->nitems == 0)
+                *lead += v;
+            else
+                r->items[r->nitems - 1].num_after += v;
+            continue;
+        }
+        int64_t i = t.body_start;
+        int hi = -1, code;
+        uint8_t hex = t.type == kTokHexString;
+        while ((code = next_code(r, &t, &i, &hi)) >= 0) {
+            Item &it = r->items[r->nitems++];
+            const CodeMap *c = m ? &m->code[code] : nullptr;
+            int32_t dx;
+            if (c && c->n > 0) {
+                // The usual case, without the general lookup.
+                it.glyphs = m->glyphs + c->first;
+                it.n = c->n;
+                it.text = c->ntext ? m->texts + c->text : nullptr;
+                it.ntext = c->ntext;
+                it.space = c->flags & kCodeSpace;
+                if (c->flags & kCodeGlyph32) r->shows_32 = 1;
+                dx = c->dx;
+                for (int g = 0; g < c->n; g++) {
+                    const MapGlyph &mg = it.glyphs[g];
+                    used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
+                    if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                }
+            } else {
+                code_show(ts.font, code, &s);
+                it.glyphs = s.glyphs;
+                it.text = s.text;
+                it.n = (uint8_t)s.n;
+                it.ntext = (uint8_t)s.ntext;
+                it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
+                for (int g = 0; g < s.n; g++)
+                    if (s.glyphs[g].gid == 32) r->shows_32 = 1;
+                dx = s.dx;
+            }
+            it.tok = (int32_t)e;
+            it.hex = hex;
+            it.span = 0;
+            it.num_after = 0;
+            it.emit = 0;
+            int32_t sp = code == 32 ? tw : 0;
+            // A reader takes Tc and Tw for gaps, not for parts of the glyph.
+            it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
+            it.gap_in = tc + sp;
+            it.tc_gap = tc;
+        }
+    }
+    int change = r->shows_32 && ts.tw != 0;
+    for (int64_t i = 0; i < r->nitems; i++) r->items[i].gap_in -= r->items[i].num_after;
+    int64_t start = 0;
+    while (start < r->nitems) {
+        // A word: codes without a gap or a space between them in the input.
+        int64_t end = start;
+        while (end + 1 < r->nitems && !r->items[end].space && !r->items[end + 1].space &&
+               !breaks_word(r->items[end].gap_in))
+            end++;
+        // Its first glyph stands where the input's does, its last ends where
+        // the input's ends (so the word has the input's extent), and the
+        // glyphs between drift at most kDriftMost.
+        int32_t pending = 0;
+        for (int64_t i = start; i <= end; i++) {
+            Item &it = r->items[i];
+            pending += it.x;
+            if (i == end) {
+                it.emit = pending;
+            } else if (i + 1 == end) {
+                it.emit = pending + r->items[end].x;
+                pending = -r->items[end].x;
+                continue;
+            } else if (pending > kDriftMost || pending < -kDriftMost) {
+                // A positive number moves the next glyph back: an overlap.
+                int32_t e = pending > kOverlapMost ? kOverlapMost
+                    : pending < -kGapMost          ? -kGapMost
+                                                   : pending;
+                if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
+                it.emit = e;
+            }
+            pending -= it.emit;
+        }
+        // A word that the numbers cut, or whose glyphs read back as other
+        // characters, is marked.
+        int text = 0, cut = 0;
+        for (int64_t j = start; j <= end; j++) {
+            const Item &w = r->items[j];
+            if (w.emit != 0) change = 1;
+            text |= w.ntext > 0;
+            cut |= j < end && breaks_word(w.tc_gap - w.num_after - w.emit);
+        }
+        int mark = text || (cut && !spread_word(r->items, start, end));
+        // A word of one glyph cannot both start and end where the input's
+        // does by its place alone: it ends by the character spacing (which
+        // readers take off a glyph's advance only at the end of a span).
+        int alone = start == end && sized && !r->items[start].space &&
+            (r->items[start].x >= kExtentMost || r->items[start].x <= -kExtentMost);
+        if (alone) {
+            r->items[start].span |= 4;
+            r->items[start].emit = 0;
+            mark = 1;
+        }
+        if (mark && !(start == end && r->items[start].space)) {
+            r->items[start].span |= 1;
+            r->items[end].span |= 2;
+            change = 1;
+        }
+        start = end + 1;
+    }
+    return change;
+}
+
+// Writing an operand anew: the bytes go straight into the output, whose
+// room for them is reserved first (kItemMost bytes per code at most: its
+// glyphs escaped, two numbers, delimiters, and a marked word's property
+// list with up to eight characters written as ligature letters and
+// surrogate pairs).
+static const uint64_t kItemMost = 320;
+
+struct Emit {
+    unsigned char *p;
+    int in_array, in_string, hex;
+};
+
+static inline void e_bytes(Emit *e, const char *s, size_t n) {
+    memcpy(e->p, s, n);
+    e->p += n;
+}
+
+static inline void e_hex4(Emit *e, uint32_t v) {
+    static const char kHex[] = "0123456789ABCDEF";
+    e->p[0] = (unsigned char)kHex[(v >> 12) & 15];
+    e->p[1] = (unsigned char)kHex[(v >> 8) & 15];
+    e->p[2] = (unsigned char)kHex[(v >> 4) & 15];
+    e->p[3] = (unsigned char)kHex[v & 15];
+    e->p += 4;
+}
+
+// A glyph byte inside a literal string (see out_lit_byte).
+static inline void e_lit(Emit *e, unsigned char ch) {
+    if (ch == '(' || ch == ')' || ch == '\\') {
+        *e->p++ = '\\';
+        *e->p++ = ch;
+    } else if (ch == '\r') {
+        *e->p++ = '\\';
+        *e->p++ = 'r';
+    } else {
+        *e->p++ = ch;
+    }
+}
+
+// v / 10^decimals as PDF writes numbers (no exponent, no trailing zeros).
+static void e_scaled(Emit *e, int64_t v, int decimals) {
+    uint64_t a = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    char d[24];
+    int n = 0;
+    do {
+        d[n++] = (char)('0' + a % 10);
+        a /= 10;
+    } while (a > 0 || n <= decimals);
+    int frac = decimals;
+    while (frac > 0 && d[decimals - frac] == '0') frac--;
+    if (v < 0) *e->p++ = '-';
+    for (int i = n - 1; i >= decimals; i--) *e->p++ = (unsigned char)d[i];
+    if (frac > 0) {
+        *e->p++ = '.';
+        for (int i = decimals - 1; i >= decimals - frac; i--) *e->p++ = (unsigned char)d[i];
+    }
+}
+
+// A number in hundredths, as PDF writes it (no exponent, no trailing zeros).
+static void e_number(Emit *e, int32_t v) {
+    uint32_t a = v < 0 ? (uint32_t)0 - (uint32_t)v : (uint32_t)v;
+    if (v < 0) *e->p++ = '-';
+    uint32_t whole = a / 100, frac = a % 100;
+    char d[12];
+    int n = 0;
+    do {
+        d[n++] = (char)('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    while (n > 0) *e->p++ = (unsigned char)d[--n];
+    if (frac != 0) {
+        *e->p++ = '.';
+        *e->p++ = (unsigned char)('0' + frac / 10);
+        if (frac % 10 != 0) *e->p++ = (unsigned char)('0' + frac % 10);
+    }
+}
+
+static void open_array(Emit *e) {
+    if (!e->in_array) *e->p++ = '[';
+    e->in_array = 1;
+}
+
+static void close_string(Emit *e) {
+    if (e->in_string) *e->p++ = e->hex ? '>' : ')';
+    e->in_string = 0;
+}
+
+static void close_array(Emit *e) {
+    close_string(e);
+    if (e->in_array) e_bytes(e, "] TJ", 4);
+    e->in_array = 0;
+}
+
+static void put_number(Emit *e, int32_t v) {
+    if (v == 0) return;
+    close_string(e);
+    open_array(e);
+    e_number(e, v);
+}
+
+// The marked-content property list of a word: its characters as a text
+// string (UTF-16BE with its byte order mark).
+static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to) {
+    e_bytes(e, "/Span<</ActualText<FEFF", 23);
+    for (int64_t i = from; i <= to; i++) {
+        const Item &it = items[i];
+        int n = it.ntext > 0 ? it.ntext : it.n;
+        for (int g = 0; g < n; g++) {
+            uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
+            // Ligatures as their letters, as readers extract the input's.
+            uint32_t l[3];
+            int nl = ligature_letters(u, l);
+            for (int j = 0; j + 1 < nl; j++) e_hex4(e, l[j]);
+            if (nl > 0) u = l[nl - 1];
+            if (u >= 0x10000) {
+                e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
+                e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
+            } else {
+                e_hex4(e, u);
+            }
+        }
+    }
+    e_bytes(e, ">>>BDC", 6);
+}
+
+// A spacing operator with the input's own operand again (0 when the
+// content never set it).
+static void out_spacing(Rw *r, int64_t from, int64_t to, const char *op) {
+    out_byte(r, ' ');
+    if (from >= 0)
+        out_bytes(r, r->c + from, (uint64_t)(to - from));
+    else
+        out_byte(r, '0');
+    out_byte(r, ' ');
+    out_str(r, op);
+}
+
+// Writes the operand's codes as TJ arrays (the caller has written what
+// stands before the first one: nothing, "T* " or "() \" ").
+static void write_items(Rw *r, int32_t lead) {
+    if (r->failed) return;
+    buf_reserve(&r->out, (uint64_t)r->nitems * kItemMost + 64);
+    if (!r->out.data) {
+        r->failed = 1;
+        return;
+    }
+    Emit e = {r->out.data + r->out.len, 0, 0, 0};
+    put_number(&e, lead);
+    const Item *items = r->items;
+    for (int64_t i = 0; i < r->nitems; i++) {
+        const Item &it = items[i];
+        if (it.span & 1) {
+            close_array(&e);
+            int64_t end = i;
+            while (end + 1 < r->nitems && !(items[end].span & 2)) end++;
+            put_actual_text(&e, items, i, end);
+        }
+        if (it.span & 4) {
+            // The spacing that gives the glyph the input's advance, in
+            // ten-thousandths of a text space unit.
+            double tc = r->ts.tc - (double)it.x / 100000.0 * r->ts.size / it.n;
+            close_array(&e);
+            *e.p++ = ' ';
+            e_scaled(&e, (int64_t)(tc * 10000 + (tc < 0 ? -0.5 : 0.5)), 4);
+            e_bytes(&e, " Tc", 3);
+        }
+        if (e.in_string && it.hex != e.hex) close_string(&e);
+        open_array(&e);
+        if (!e.in_string) {
+            *e.p++ = it.hex ? '<' : '(';
+            e.in_string = 1;
+            e.hex = it.hex;
+        }
+        for (int k = 0; k < it.n; k++) {
+            uint32_t g = it.glyphs[k].gid;
+            if (e.hex) {
+                e_hex4(&e, g);
+            } else {
+                e_lit(&e, (unsigned char)(g >> 8));
+                e_lit(&e, (unsigned char)(g & 0xFF));
+            }
+        }
+        if (it.span & 2) {
+            put_number(&e, it.emit);
+            close_array(&e);
+            if (it.span & 4) {
+                // The input's spacing again, as it wrote it.
+                *e.p++ = ' ';
+                if (r->ts.tc_from >= 0 && r->ts.tc_to - r->ts.tc_from <= 32)
+                    e_bytes(&e, (const char *)r->c + r->ts.tc_from,
+                            (size_t)(r->ts.tc_to - r->ts.tc_from));
+                else
+                    *e.p++ = '0';
+                e_bytes(&e, " Tc", 3);
+            }
+            e_bytes(&e, " EMC", 4);
+            put_number(&e, it.num_after);
+        } else {
+            put_number(&e, it.emit + it.num_after);
+        }
+    }
+    close_array(&e);
+    r->out.len = (uint64_t)(e.p - r->out.data);
+    r->out.data[r->out.len] = 0;
+}
+
+// The elements of the TJ array whose "[" was just read from lx: its strings
+// and numbers through "]", and the operator after it. 1 when that is TJ and
+// the array holds nothing else (lx then stands after TJ, *end at its end).
+static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
+    Lexer ahead = *lx;
+    Token t;
+    r->nelems = 0;
+    for (;;) {
+        int k = lex_next(&ahead, &t);
+        if (k == kTokArrayClose) break;
+        if (k != kTokString && k != kTokHexString && k != kTokInt && k != kTokReal) return 0;
+        if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
+        r->elems[r->nelems++] = t;
+    }
+    if (lex_next(&ahead, &t) != kTokKeyword || !tok_is_kw(r->c, &t, "TJ")) return 0;
+    *lx = ahead;
+    *end = t.end;
+    return 1;
+}
+
+// Re-encodes the strings among the operand's elements as they stand.
+static void plain_elements(Rw *r) {
+    for (int64_t e = 0; e < r->nelems; e++) {
+        const Token &t = r->elems[e];
+        if (t.type != kTokString && t.type != kTokHexString) continue;
+        flush(r, t.start, t.end);
+        plain_string(r, &t);
+    }
+}
+
+// The operand of a text-showing operator, [from, to) of the content (from
+// its first element through the operator), its elements in r->elems.
+// prefix: what replaces the operator's own work when the operand is
+// written anew.
+static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix) {
+    int32_t lead;
+    int change = plan_items(r, &lead);
+    if (change < 0) {
+        r->failed = 1;
+        return;
+    }
+    if (change == 0) {
+        plain_elements(r);
+        return;
+    }
+    flush(r, from, to);
+    out_str(r, prefix);
+    // Word spacing applies to no two-byte code, but poppler's text
+    // extraction takes it off the advance of code 0x0020 (the embedded
+    // font's "=") as it does for a space: zero while that glyph is shown.
+    int tw_off = r->shows_32 && r->ts.tw != 0;
+    if (tw_off) out_str(r, "0 Tw ");
+    write_items(r, lead);
+    if (tw_off) out_spacing(r, r->ts.tw_from, r->ts.tw_to, "Tw");
+}
+
+// A string shown in a redirected font at t, outside an array; lx stands
+// after it.
+static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
+    Token op;
+    Lexer ahead = *lx;
+    int k = lex_next(&ahead, &op);
+    const unsigned char *b = r->c;
+    int tj = k == kTokKeyword && tok_is_kw(b, &op, "Tj");
+    int quote = k == kTokKeyword && tok_is_kw(b, &op, "'");
+    int dquote = k == kTokKeyword && tok_is_kw(b, &op, "\"");
+    if (!(tj || quote || dquote)) {
+        flush(r, t->start, t->end);
+        plain_string(r, t);
+        return;
+    }
+    if (dquote && r->nnum == 2) {
+        // aw ac string ": the spacing it sets counts for the string itself.
+        set_tw(r, &r->num[0]);
+        set_tc(r, &r->num[1]);
+    }
+    r->nelems = 0;
+    if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) {
+        r->failed = 1;
+        return;
+    }
+    r->elems[r->nelems++] = *t;
+    rewrite_operand(r, t->start, op.end, quote ? "T* " : dquote ? "() \" " : "");
+    if (r->run == op.end) {
+        // Written anew, the operator included.
+        *lx = ahead;
+        r->have_name = 0;
+        r->nnum = 0;
+    }
+}
+
+// A TJ array in a redirected font whose "[" is t; lx stands after it. An
+// array that holds anything but strings and numbers, or is not followed by
+// TJ, has its strings re-encoded one by one as the walk meets them.
+static int rewrite_tj(Rw *r, Lexer *lx, const Token *t) {
+    int64_t end;
+    if (!read_tj_array(r, lx, &end)) return 0;
+    rewrite_operand(r, t->start, end, "");
+    r->have_name = 0;
+    r->nnum = 0;
+    return 1;
+}
+
+// Notes the codes of the string as shown in the current font (which has a map).
+static void note_codes(Rw *r, const Token *t) {
+    FontMap *m = r->ts.font->map;
+    int64_t i = t->body_start;
+    int hi = -1, code;
+    while ((code = next_code(r, t, &i, &hi)) >= 0) code_set(m->shown, code);
+}
+
+// ---------------------------------------------------------------------------
+// Operators
+
+// The FontInfo that font resource k refers to (the records are in the order
+// of their object numbers), looked up once per call and resource.
 static const FontInfo *res_info(Rw *r, int32_t k) {
     if (r->slots && r->slots[k].resolved) return r->slots[k].info;
-    const FontInfo *found = nullptr;
-    int64_t obj = r->fonts->items[k].obj;
-    for (int32_t i = 0; i < r->ninfos; i++)
-        if (r->infos[i].obj == obj) {
-            found = &r->infos[i];
-            break;
-        }
+    const FontInfo *found = font_info_find(r->infos, r->ninfos, r->fonts->items[k].obj);
     if (r->slots) {
         r->slots[k].info = found;
         r->slots[k].resolved = 1;
@@ -161,44 +819,151 @@ static const FontInfo *res_info(Rw *r, int32_t k) {
     return found;
 }
 
-// The name token selects a font: the current font becomes the one the page's
-// font resource of that name refers to, or none.
-static void select_font(Rw *r, const Token *name) {
+// The font resource of that name, or none.
+static const FontInfo *font_named(Rw *r, const Token *name) {
     int64_t n = name->body_end - name->body_start;
-    if (n < 1) return;
-    r->font = nullptr;
-    if (n > 63 || !r->fonts) return;
+    if (n < 1 || n > 63 || !r->fonts) return nullptr;
     const unsigned char *nm = r->c + name->body_start;
     for (int32_t k = 0; k < r->fonts->count; k++) {
         const char *rn = r->fonts->items[k].name;
-        if (rn[0] == (char)nm[0] && memcmp(rn, nm, (size_t)n) == 0 && rn[n] == 0) {
-            r->font = res_info(r, k);
+        if (rn[0] == (char)nm[0] && memcmp(rn, nm, (size_t)n) == 0 && rn[n] == 0)
+            return res_info(r, k);
+    }
+    return nullptr;
+}
+
+static void push_state(Rw *r) {
+    if (r->nsaved == r->cap_saved) {
+        int64_t ncap = r->cap_saved ? r->cap_saved * 2 : 16;
+        TextState *s = (TextState *)realloc(r->saved, (size_t)ncap * sizeof(TextState));
+        if (!s) {
+            // Without the saved state the text after Q would be shown in
+            // the wrong font: the result is void.
+            r->failed = 1;
             return;
+        }
+        r->saved = s;
+        r->cap_saved = ncap;
+    }
+    r->saved[r->nsaved++] = r->ts;
+}
+
+// The operator t, with the operands noted since the one before it.
+static void operator_at(Rw *r, const Token *t) {
+    const unsigned char *b = r->c + t->start;
+    int64_t n = t->end - t->start;
+    if (n == 1 && b[0] == 'q') {
+        push_state(r);
+    } else if (n == 1 && b[0] == 'Q') {
+        // A Q without its q restores nothing.
+        if (r->nsaved > 0) r->ts = r->saved[--r->nsaved];
+    } else if (n == 2 && b[0] == 'T') {
+        if (b[1] == 'f' && r->have_name && r->nnum > 0) {
+            r->ts.font = font_named(r, &r->name);
+            r->ts.size = num_val(r, &r->num[r->nnum - 1]);
+        } else if (b[1] == 'c' && r->nnum > 0) {
+            set_tc(r, &r->num[r->nnum - 1]);
+        } else if (b[1] == 'w' && r->nnum > 0) {
+            set_tw(r, &r->num[r->nnum - 1]);
+        }
+    } else if (n == 1 && b[0] == '"' && r->nnum == 2) {
+        set_tw(r, &r->num[0]);
+        set_tc(r, &r->num[1]);
+    }
+    r->have_name = 0;
+    r->nnum = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The pass
+
+static void walk(Rw *r) {
+    Lexer lx;
+    lex_init(&lx, r->c, 0, r->len, kLexContent);
+    // Operands stand outside dictionaries; only TJ takes an array of strings.
+    int64_t dicts = 0, arrays = 0;
+    Token t;
+    while (lex_next(&lx, &t) != kTokEnd && !r->failed) {
+        switch (t.type) {
+            case kTokInt:
+            case kTokReal:
+                if (dicts == 0 && arrays == 0) {
+                    if (r->nnum == 2) {
+                        r->num[0] = r->num[1];
+                        r->num[1] = t;
+                    } else {
+                        r->num[r->nnum++] = t;
+                    }
+                }
+                break;
+            case kTokName:
+                if (dicts == 0 && arrays == 0) {
+                    r->name = t;
+                    r->have_name = 1;
+                }
+                break;
+            case kTokKeyword:
+                if (dicts == 0) operator_at(r, &t);
+                break;
+            case kTokDictOpen:
+                dicts++;
+                break;
+            case kTokDictClose:
+                if (dicts > 0) dicts--;
+                break;
+            case kTokArrayOpen:
+                if (dicts != 0) break;
+                if (arrays == 0 && !r->scan && font_redirected(r->ts.font) &&
+                    rewrite_tj(r, &lx, &t))
+                    break;
+                arrays++;
+                break;
+            case kTokArrayClose:
+                if (dicts == 0 && arrays > 0) arrays--;
+                break;
+            case kTokString:
+            case kTokHexString:
+                if (dicts != 0) break;
+                if (r->scan) {
+                    if (r->ts.font && r->ts.font->kind == kFontSimple && r->ts.font->map)
+                        note_codes(r, &t);
+                } else if (font_redirected(r->ts.font)) {
+                    if (arrays > 0) {
+                        flush(r, t.start, t.end);
+                        plain_string(r, &t);
+                    } else {
+                        rewrite_string(r, &lx, &t);
+                    }
+                }
+                break;
+            default:
+                break;
         }
     }
 }
 
-// After a name: an unsigned font size (digits with at most one point) and
-// the operator Tf.
-static int is_tf_after(const Lexer *lx) {
-    // Most names (of images, graphics states, colour spaces) are followed by
-    // no number: a look at the next byte settles those.
-    int64_t p = lx->pos;
-    while (p < lx->end && is_pdf_ws(lx->buf[p])) p++;
-    if (p >= lx->end || !(is_digit_c(lx->buf[p]) || lx->buf[p] == '.' || lx->buf[p] == '%'))
-        return 0;
-    Lexer ahead = *lx;
-    Token size, op;
-    int32_t k = lex_next(&ahead, &size);
-    if (k != kTokInt && k != kTokReal) return 0;
-    unsigned char c = ahead.buf[size.start];
-    if (c == '+' || c == '-') return 0;
-    return lex_next(&ahead, &op) == kTokKeyword && tok_is_kw(ahead.buf, &op, "Tf");
+static void rw_init(Rw *r, const unsigned char *content, int64_t len, const FontResList *fonts,
+                    const FontInfo *infos, int32_t ninfos) {
+    memset(r, 0, sizeof *r);
+    r->c = content;
+    r->len = len;
+    r->fonts = fonts && fonts->items && fonts->count > 0 ? fonts : nullptr;
+    r->infos = infos;
+    r->ninfos = infos ? ninfos : 0;
+    if (r->fonts) r->slots = (ResSlot *)calloc((size_t)r->fonts->count, sizeof(ResSlot));
+    r->ts.tc_from = r->ts.tw_from = -1;
+}
+
+static void rw_free(Rw *r) {
+    free(r->slots);
+    free(r->saved);
+    free(r->elems);
+    free(r->items);
 }
 
 // The result of a pass: the output, or null when some of it was lost.
 static unsigned char *finish(Rw *r, int64_t *out_len) {
-    free(r->slots);
+    rw_free(r);
     if (r->failed) {
         free(r->out.data);
         return nullptr;
@@ -207,72 +972,48 @@ static unsigned char *finish(Rw *r, int64_t *out_len) {
     return r->out.data;
 }
 
+static int any_redirected(Rw *r) {
+    for (int32_t k = 0; r->fonts && k < r->fonts->count; k++)
+        if (font_redirected(res_info(r, k))) return 1;
+    return 0;
+}
+
+int content_shows_redirected(const FontResList *fonts, const FontInfo *infos, int32_t ninfos) {
+    Rw r;
+    rw_init(&r, nullptr, 0, fonts, infos, ninfos);
+    int any = any_redirected(&r);
+    rw_free(&r);
+    return any;
+}
+
 unsigned char *rewrite_content(const unsigned char *content, int64_t len, const FontResList *fonts,
                                const FontInfo *infos, int32_t ninfos, int64_t *out_len) {
     Rw r;
-    memset(&r, 0, sizeof r);
+    rw_init(&r, content, len, fonts, infos, ninfos);
     buf_init(&r.out);
-    if (!r.out.data) return nullptr;
-    if (len <= 0 || !content) {
-        *out_len = 0;
-        return r.out.data;
+    if (!r.out.data) {
+        rw_free(&r);
+        return nullptr;
     }
-    r.c = content;
-    r.len = len;
-    r.fonts = fonts && fonts->items && fonts->count > 0 ? fonts : nullptr;
-    r.infos = infos;
-    r.ninfos = infos ? ninfos : 0;
-    if (r.fonts) r.slots = (ResSlot *)calloc((size_t)r.fonts->count, sizeof(ResSlot));
+    if (len <= 0 || !content) return finish(&r, out_len);
 
-    // Without a simple font to select, no text is re-encoded: the content
-    // stays as it is.
-    int any_simple = 0;
-    for (int32_t k = 0; r.fonts && k < r.fonts->count && !any_simple; k++) {
-        const FontInfo *f = res_info(&r, k);
-        any_simple = f && f->kind == kFontSimple;
-    }
-    if (!any_simple) {
+    // Without a redirected font to select, no text is re-encoded: the
+    // content stays as it is.
+    if (!any_redirected(&r)) {
         out_bytes(&r, content, (uint64_t)len);
         return finish(&r, out_len);
     }
-
-    Lexer lx;
-    lex_init(&lx, content, 0, len, kLexContent);
-    // Text operands stand outside dictionaries; array depth only matters to
-    // font selection, which is no array element.
-    int64_t dicts = 0, arrays = 0;
-    Token t;
-    while (lex_next(&lx, &t) != kTokEnd) {
-        switch (t.type) {
-            case kTokDictOpen:
-                dicts++;
-                break;
-            case kTokDictClose:
-                if (dicts > 0) dicts--;
-                break;
-            case kTokArrayOpen:
-                if (dicts == 0) arrays++;
-                break;
-            case kTokArrayClose:
-                if (dicts == 0 && arrays > 0) arrays--;
-                break;
-            case kTokString:
-            case kTokHexString:
-                if (dicts == 0 && r.font && r.font->kind == kFontSimple) {
-                    flush(&r, t.start, t.end);
-                    if (t.type == kTokString)
-                        reencode_literal(&r, &t);
-                    else
-                        reencode_hex(&r, &t);
-                }
-                break;
-            case kTokName:
-                if (dicts == 0 && arrays == 0 && is_tf_after(&lx)) select_font(&r, &t);
-                break;
-            default:
-                break;
-        }
-    }
+    walk(&r);
     flush(&r, len, len);
     return finish(&r, out_len);
+}
+
+void content_note_shown(const unsigned char *content, int64_t len, const FontResList *fonts,
+                        const FontInfo *infos, int32_t ninfos) {
+    if (!content || len <= 0) return;
+    Rw r;
+    rw_init(&r, content, len, fonts, infos, ninfos);
+    r.scan = 1;
+    walk(&r);
+    rw_free(&r);
 }

@@ -4,8 +4,20 @@
 
 #include "font/fontinfo.h"
 
-// Text shown in simple fonts re-encoded for the embedded font, everything
-// else unchanged: a new malloc'd, NUL-terminated buffer (caller frees) and
-// its length, or null when memory runs out (*out_len untouched).
+// Text shown in redirected simple fonts re-encoded for the embedded font,
+// each code keeping the advance its font gives it; everything else
+// unchanged: a new malloc'd, NUL-terminated buffer (caller frees) and
+// its length, or null when memory runs out (*out_len untouched). infos are
+// in the order of their object numbers.
 unsigned char *rewrite_content(const unsigned char *content, int64_t len, const FontResList *fonts,
                                const FontInfo *infos, int32_t ninfos, int64_t *out_len);
+
+// Whether a content with these font resources shows text in any redirected
+// font (font_redirected); when not, rewrite_content copies it as it is.
+int content_shows_redirected(const FontResList *fonts, const FontInfo *infos, int32_t ninfos);
+
+// The same pass without output: every code that the content shows in a
+// simple font with a map is noted in that map's `shown` codes (the font
+// state follows Tf, q and Q as in rewrite_content).
+void content_note_shown(const unsigned char *content, int64_t len, const FontResList *fonts,
+                        const FontInfo *infos, int32_t ninfos);

@@ -51,3 +51,9 @@ int font_name_is_dingbats(const char *basefont, uint32_t len) {
         if (memcmp(basefont + i, "Dingbats", 8) == 0) return 1;
     return 0;
 }
+
+int std14_metrics(int font, int16_t out[8]) {
+    if (font < 0 || font >= STD14_COUNT) return 0;
+    for (int i = 0; i < 8; i++) out[i] = g_std14_metrics[font * 8 + i];
+    return 1;
+}

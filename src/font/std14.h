@@ -29,3 +29,6 @@ int std14_width(int font, const char *glyph, uint32_t len);
 // The /BaseFont names a ZapfDingbats font (ITC's, or URW's Dingbats or
 // D050000L), whose glyph names a1 ... a191 have characters of their own.
 int font_name_is_dingbats(const char *basefont, uint32_t len);
+// The font's ascent, descent, cap height, italic angle (tenths of a degree)
+// and bounding box (four values), in 1/1000 em; 0 for no such font.
+int std14_metrics(int font, int16_t out[8]);

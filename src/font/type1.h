@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "base/buf.h"
 #include "font/glyphnames.h"
 
 enum Type1Encoding {
@@ -16,3 +17,9 @@ enum Type1Encoding {
 // the library's table for StandardEncoding; ".notdef" and unlisted codes are
 // {nullptr, 0}) and returns a Type1Encoding.
 int type1_builtin_encoding(const unsigned char *prog, uint64_t len, GlyphName names[256]);
+
+// The names of the glyphs the program holds (its /CharStrings entries,
+// .notdef aside), each appended to out as "/name"; returns their number,
+// -1 when the encrypted part or the dictionary cannot be found. prog is the
+// whole program (clear text and encrypted part, or a PFB file).
+int type1_glyph_names(const unsigned char *prog, uint64_t len, Buf *out);

@@ -99,6 +99,15 @@ int dict_entry(Lexer *lx, Token *key, Value *val) {
     }
 }
 
+int value_is_name(const unsigned char *buf, const Value *v, const char *name) {
+    if (v->type != kTokName) return 0;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, buf, v->start, v->end, kLexObjects);
+    lex_next(&lx, &t);
+    return tok_is_name(buf, &t, name);
+}
+
 int dict_get(const unsigned char *buf, int64_t from, int64_t to, const char *key, Value *val) {
     Lexer lx;
     if (!dict_begin(&lx, buf, from, to)) return 0;

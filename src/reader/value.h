@@ -47,6 +47,9 @@ int ref_next(Lexer *lx, int64_t *num, int64_t *start, int64_t *end);
 int dict_begin(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to);
 int dict_entry(Lexer *lx, Token *key, Value *val);
 
+// Whether the value v (read in buf) is the name /name.
+int value_is_name(const unsigned char *buf, const Value *v, const char *name);
+
 // The value of /key at the top level of that dictionary: 1 with *val, or 0.
 int dict_get(const unsigned char *buf, int64_t from, int64_t to, const char *key, Value *val);
 // The values of up to 32 keys in one walk: bit k of the result is set when

@@ -100,10 +100,10 @@ static int64_t turned_form(NavWork *w, int64_t n, const PageXform *xf) {
 
 int64_t nav_appearance(NavWork *w, int64_t n, const PageXform *xf) {
     // Every appearance stream that a carried annotation shows passes here:
-    // its text is shown in fonts of its own /Resources, carried with it (or
-    // redirected, and then re-encoded, where a page names the same font).
-    // This is the place to analyse and re-encode an appearance's content
-    // for the embedded font.
+    // its text is shown in fonts of its own /Resources. The mark makes it a
+    // content stream of the font decision (font_plan.cpp) whatever its
+    // dictionary says: its fonts are kept or redirected like a page's, and
+    // its text is re-encoded for the embedded font where they are redirected.
     carry_note_appearance(w->plan, n);
     if (!xf || xf->rot == 0) return n;
     WrapSlot *slot = wrap_slot(w, n, xf->rot);

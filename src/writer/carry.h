@@ -1,14 +1,44 @@
 // Carrying input objects into the output: the objects the pages' resources
-// need (transitively) and their new numbers (carry_collect.cpp), the forms
-// whose text is re-encoded (carry_forms.cpp), and the copies with every
-// indirect reference renumbered (carry_write.cpp).
+// need (transitively) and their new numbers (carry_collect.cpp), which
+// simple fonts are kept and which are redirected to the embedded font
+// (font_plan.cpp), the content streams whose text is re-encoded
+// (carry_forms.cpp), and the copies with every indirect reference
+// renumbered (carry_write.cpp).
 #pragma once
 #include <stdint.h>
 
 #include "font/fontinfo.h"
 #include "reader/doc.h"
+#include "reader/objaccess.h"
+#include "writer/docobjs.h"
 #include "writer/objmap.h"
 #include "writer/out.h"
+
+// A carried content stream other than a page's: a form XObject (an
+// annotation's appearance is one), a tiling pattern, a Type 3 glyph
+// procedure or a soft mask's group, with the resources it is drawn with:
+// its own, else (a form or pattern without /Resources) those of the
+// content that draws it, and for a glyph procedure those of its font.
+struct ContentNode {
+    int64_t obj;
+    const unsigned char *res;  // null: none known
+    int64_t res_len;
+};
+
+// The pages' resources and font lists (per page; res[i].p null when the page
+// has none), which the decision on the fonts reads.
+struct PageFonts {
+    const ResText *res;
+    const FontResList *fonts;
+    int32_t count;
+};
+
+// Text that a carried dictionary gets right after its "<<" (entries that
+// PDF/A asks for and the input left out).
+struct DictAddition {
+    int64_t num;  // the input object
+    char *text;
+};
 
 // A carried form whose text is shown in a redirected font, re-encoded for the
 // embedded font: its stream dictionary without /Filter and /DecodeParms and
@@ -38,11 +68,11 @@ struct CarryEdit {
 
 struct CarryPlan {
     ObjMap map;       // complete: every reference of every carried text has an entry
-    FontInfo *infos;  // fonts named by the pages' resources
+    FontInfo *infos;  // every font found, with the map and decision of each simple font
     int32_t ninfos, cap_infos;
     int64_t *collected;  // numbers named by the resources texts, first appearance order
     int64_t ncollected, cap_collected;
-    int64_t *carried_old;  // objects written, in output order (ascending new number)
+    int64_t *carried_old;  // objects written, in output order
     int64_t *carried_new;
     signed char *carried_check;  // each one's text: kTextSound, kTextClosable or kTextBroken
     int64_t ncarried, cap_carried;
@@ -51,6 +81,13 @@ struct CarryPlan {
     int32_t oom;
     CarryForm *forms;  // ascending index
     int64_t nforms, cap_forms;
+    ContentNode *nodes;  // the carried content streams, in the order found
+    int64_t nnodes, cap_nodes;
+    DictAddition *adds;  // ascending num
+    int64_t nadds, cap_adds;
+    FontGroup *groups;  // the redirected fonts' own metrics, each with its numbers
+    int64_t ngroups, cap_groups;
+    int64_t w_obj;  // the widths array the groups share (0: no group)
     CarryEdit *edits;
     int64_t nedits, cap_edits;
     int32_t *edit_of;   // per input number: index + 1 into edits, 0 for none; null before the first
@@ -98,16 +135,36 @@ void carry_drop(CarryPlan *p, int64_t n);
 // dictionary says.
 void carry_note_appearance(CarryPlan *p, int64_t n);
 int carry_marked(const CarryPlan *p, int64_t n, int mark);
-// Numbers everything from the collected list: fonts of kind 1 to F, pages to
-// their new page dictionaries, collected objects to C + q, then transitively
-// every object their texts reference. 0, or -1 (out of memory).
-int carry_plan(CarryPlan *p, int64_t F, int64_t C);
-// Re-encodes the content of every carried form whose own resources name a
-// font redirected to F, marking the glyphs it shows as used; the results are
-// kept for carry_write. Runs after carry_plan and before the embedded font's
-// objects are written, so that their widths and ToUnicode map cover the
-// forms' glyphs. A form that cannot be decoded or re-encoded is left to be
-// copied as it is.
-void carry_rewrite_forms(CarryPlan *p, int64_t F);
+// Numbers everything from the collected list: redirected simple fonts to F,
+// pages to their new page dictionaries, collected objects to C + q, then
+// transitively every object their texts reference. 0, or -1 (out of memory).
+int carry_plan(CarryPlan *p, int64_t F, int64_t C, const PageFonts *pages);
+// Within carry_plan, once everything but the simple fonts' own objects is
+// found: finds the carried content streams (p->nodes) and decides for each
+// simple font whether it is kept (FontInfo::kept). 0, or -1 (out of memory).
+int fonts_decide(CarryPlan *p, const PageFonts *pages);
+// Within carry_plan, once everything is numbered: what the descriptors of
+// the kept fonts need added (kept_fonts.cpp). 0, or -1 (out of memory).
+int kept_font_additions(CarryPlan *p);
+// The text to add to carried object num after its "<<", or null.
+const char *carried_addition(const CarryPlan *p, int64_t num);
+// The plan's fonts in the order of their object numbers (the rewriter looks
+// them up so), and the record of one of them (null when none).
+void plan_sort_fonts(CarryPlan *p);
+const FontInfo *plan_font(const CarryPlan *p, int64_t obj);
+// Re-encodes every carried content stream whose resources name a redirected
+// font, marking the glyphs it shows as used; the results are kept for
+// carry_write. Runs after carry_plan and before the embedded font's objects
+// are written, so that their widths and ToUnicode map cover these glyphs. A
+// stream that cannot be decoded or re-encoded is left to be copied as it is.
+void carry_rewrite_forms(CarryPlan *p);
+// The same for one content stream that the caller writes itself (an
+// annotation appearance made anew, say): content (decoded) shown with the
+// resources dictionary text res. A new malloc'd buffer with *out_len, or
+// null when the content stays as it is (it shows no text in a redirected
+// font, or memory ran out). The fonts the resources name must have been
+// found by carry_plan (collected or referenced by a carried object).
+unsigned char *carry_reencode_content(const CarryPlan *p, const unsigned char *content, int64_t len,
+                                      const unsigned char *res, int64_t res_len, int64_t *out_len);
 void carry_write(Out *o, const CarryPlan *p);
 void carry_free(CarryPlan *p);

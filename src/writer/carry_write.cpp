@@ -5,9 +5,24 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "reader/pdfchars.h"
 #include "writer/carry.h"
 #include "writer/carried.h"
 #include "writer/validity.h"
+
+// Puts add right after the "<<" that opens the text written from start on
+// (after any white space); nothing when the text opens otherwise.
+static void insert_after_open(Out *o, uint64_t start, const char *add) {
+    uint64_t at = start, end = o->buf.len;
+    while (at < end && is_pdf_ws(o->buf.data[at])) at++;
+    if (at + 1 >= end || o->buf.data[at] != '<' || o->buf.data[at + 1] != '<') return;
+    at += 2;
+    uint64_t n = strlen(add);
+    out_bytes(o, add, n);
+    if (o->failed || o->buf.len != end + n) return;
+    memmove(o->buf.data + at + n, o->buf.data + at, end - at);
+    memcpy(o->buf.data + at, add, n);
+}
 
 enum { kEolNone, kEolAfterClose, kEolAlways };
 
@@ -16,9 +31,13 @@ enum { kEolNone, kEolAfterClose, kEolAlways };
 // keyword after it stands on a line of its own; kEolAlways: the text ends
 // with an end of line in any case (ISO 19005-1 6.1.8: endobj follows an EOL
 // marker; the text of a plain object runs up to its endobj, and a producer
-// may have put nothing or a space there).
-static void write_text(Out *o, const CarryPlan *p, int64_t i, const CarriedText *ct, int eol) {
+// may have put nothing or a space there). add: entries written right after
+// the text's opening "<<" (none when the text does not begin with one).
+static void write_text(Out *o, const CarryPlan *p, int64_t i, const CarriedText *ct, int eol,
+                       const char *add) {
+    uint64_t start = o->buf.len;
     write_carried_text(o, p, i, ct->t, ct->len);
+    if (add) insert_after_open(o, start, add);
     if (ct->close[0]) out_str(o, ct->close);
     if (eol == kEolNone || (eol == kEolAfterClose && !ct->close[0])) return;
     const char *last = ct->close[0] ? ct->close + strlen(ct->close) - 1
@@ -64,19 +83,19 @@ void carry_write(Out *o, const CarryPlan *p) {
             // what a reader makes of it; "N 0 obj endobj" is not valid syntax.
             out_str(o, "null\nendobj\n");
         } else if (ct.kind == kTextMember) {
-            write_text(o, p, i, &ct, kEolNone);
+            write_text(o, p, i, &ct, kEolNone, carried_addition(p, e->num));
             out_str(o, "\nendobj\n");
         } else if (ct.kind == kTextStream) {
             int64_t n = stream_data_len(e);
             if (ct.t)
-                write_text(o, p, i, &ct, kEolAfterClose);
+                write_text(o, p, i, &ct, kEolAfterClose, nullptr);
             else
                 out_fmt(o, "<< /Length %ld >>\n", (long)n);
             out_str(o, "stream\n");
             if (n > 0) out_bytes(o, doc->data + e->data_start, (uint64_t)n);
             out_str(o, "\nendstream\nendobj\n");
         } else {
-            write_text(o, p, i, &ct, kEolAlways);
+            write_text(o, p, i, &ct, kEolAlways, carried_addition(p, e->num));
             out_str(o, "endobj\n");
         }
         free(ct.owned);

@@ -159,7 +159,8 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
             carry_collect_num(&s.plan, s.fonts[i].items[k].obj);
     }
     if (nav_collect(&s.nav, doc, &s.plan, level) != 0) return fail_oom(&s);
-    if (carry_plan(&s.plan, F, C) != 0) return fail_oom(&s);
+    PageFonts pf = {s.res, s.fonts, s.npages};
+    if (carry_plan(&s.plan, F, C, &pf) != 0) return fail_oom(&s);
     // What carrying changes to make the objects PDF/A; in part 1 this refuses
     // an input with transparency.
     if (validity_plan(&s.validity, &s.plan, s.res, s.npages, level, in_path) != 0) {
@@ -171,10 +172,13 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
     // One more slot: the CMYK profile's number, taken when it is written.
     if (out_init(&s.out, S + 1) != 0) return fail_oom(&s);
     Out *o = &s.out;
-    // The output stores content decoded: commonly 2.5 to 4 times the input.
-    // Room for that at once saves the copies of growing step by step; pages
-    // of it that are never written take no memory.
-    buf_hint(&o->buf, (uint64_t)doc->len * 4);
+    // The output stores content decoded: commonly 2.5 to 4 times the input,
+    // and 7 to 8 times where re-encoded text carries the numbers that keep
+    // its glyphs in place (TeX documents in Times or Computer Modern). Room
+    // for that at once saves the copies of growing step by step (and the old
+    // block beside the new one while it is copied); pages of it that are
+    // never written take no memory.
+    buf_hint(&o->buf, (uint64_t)doc->len * 12);
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
@@ -200,14 +204,17 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
         if (s.scratch.cap > kReleaseAbove) buf_free(&s.scratch);
         if (s.joined.cap > kReleaseAbove) buf_free(&s.joined);
     }
-    // Forms re-encode their text before the font objects are written: the
-    // widths and the ToUnicode map list the glyphs the forms show as well.
-    if (!o->failed) carry_rewrite_forms(&s.plan, F);
+    // Forms, patterns, glyph procedures and appearances re-encode their text
+    // before the font objects are written: the widths and the ToUnicode map
+    // list the glyphs they show as well. The colour rules then work on the
+    // re-encoded streams.
+    if (!o->failed) carry_rewrite_forms(&s.plan);
     if (!o->failed) validity_rewrite_forms(&s.plan);
     if (!o->failed && write_font_objects(o, F) != 0) {
         conv_free(&s);
         return 0;
     }
+    write_font_groups(o, F, s.plan.groups, s.plan.ngroups, s.plan.w_obj);
     write_pdfa_objects(o, F, level);
     carry_write(o, &s.plan);
     S = write_validity_objects(o, &s.plan, S);

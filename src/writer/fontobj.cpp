@@ -13,8 +13,10 @@
 
 #include "base/buf.h"
 #include "base/error.h"
+#include "base/numfmt.h"
 #include "data/embedded.h"
 #include "font/fontinfo.h"
+#include "font/showable.h"
 #include "font/ttf.h"
 #include "writer/docobjs.h"
 
@@ -36,24 +38,17 @@ static void font_name(char dst[160]) {
     dst[n] = 0;
 }
 
-// Width in the glyph space of 1000 units per em; 500 when the advance cannot be read.
-static int64_t glyph_width(uint32_t g, int64_t upm) {
-    int a = ttf_advance(g_font_liberation_sans, g_font_liberation_sans_len, (uint16_t)g);
-    if (a <= 0 || upm <= 0) return 500;
-    return (int64_t)a * 1000 / upm;
-}
-
 // The /W array as runs "first last width": a used glyph joins the open run
 // only when it is the run's next glyph and as wide; a range written also
 // covers the unused glyphs between a run and the next used glyph, which no
 // text shows.
-static void write_width_runs(Out *o, int64_t upm) {
+static void write_width_runs(Out *o) {
     int open = 0;
     uint32_t s = 0, last = 0;
     int64_t w = 0;
     for (uint32_t j = 0; j < 65536; j++) {
         if (!glyph_used(j)) continue;
-        int64_t wj = glyph_width(j, upm);
+        int64_t wj = embedded_width(j);
         if (open && j == s + 1 && wj == w) {
             last = j;
             continue;
@@ -88,8 +83,21 @@ static void text_fmt(Buf *b, int *lost, const char *fmt, ...) {
     text_str(b, lost, tmp);
 }
 
+// The character of a used glyph as UTF-16BE hex digits: a surrogate pair
+// above the BMP; a glyph with no character recorded stands for its own
+// index, as it always has.
+static void utf16_hex(uint32_t u, char out[12]) {
+    if (u >= 0x10000 && u <= 0x10FFFF) {
+        uint32_t v = u - 0x10000;
+        snprintf(out, 12, "%04X%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+    } else {
+        snprintf(out, 12, "%04X", u & 0xFFFFu);
+    }
+}
+
 // ToUnicode CMap: one bfchar entry per used glyph, mapping the two-byte code
-// (the glyph index under Identity-H) to the first character recorded for it.
+// (the glyph index under Identity-H) to the first character recorded for
+// it, in sections of at most 100 entries (the CMap format's limit).
 static void cmap_text(Buf *b, int *lost) {
     uint32_t count = 0;
     for (uint32_t i = 0; i < 8192; i++) count += (uint32_t)__builtin_popcount(g_tu_used[i]);
@@ -101,15 +109,28 @@ static void cmap_text(Buf *b, int *lost) {
              "/CMapName /Adobe-Identity-UCS def\n"
              "/CMapType 2 def\n"
              "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
-    if (count > 0) {
-        text_fmt(b, lost, "%u beginbfchar\n", count);
-        for (uint32_t g = 0; g < 65536; g++) {
-            if (!glyph_used(g)) continue;
-            uint32_t u = g_tu_uni[g];
-            if (u == 0) u = g;
-            text_fmt(b, lost, "<%04X> <%04X>\n", g, u & 0xFFFFu);
+    uint32_t left = count, in_section = 0;
+    for (uint32_t g = 0; g < 65536 && left > 0; g++) {
+        if (!glyph_used(g)) continue;
+        if (in_section == 0) text_fmt(b, lost, "%u beginbfchar\n", left < 100 ? left : 100);
+        uint32_t u = g_tu_uni[g];
+        // A ligature glyph reads back as its letters, as readers extract
+        // the ligatures of the input fonts.
+        uint32_t letters[3];
+        int nl = ligature_letters(u, letters);
+        char hex[40];
+        if (nl > 0) {
+            hex[0] = 0;
+            for (int k = 0; k < nl; k++) utf16_hex(letters[k], hex + strlen(hex));
+        } else {
+            utf16_hex(u == 0 ? g : u, hex);
         }
-        text_str(b, lost, "endbfchar\n");
+        text_fmt(b, lost, "<%04X> <%s>\n", g, hex);
+        left--;
+        if (++in_section == 100 || left == 0) {
+            text_str(b, lost, "endbfchar\n");
+            in_section = 0;
+        }
     }
     text_str(b, lost,
              "endcmap\n"
@@ -134,7 +155,6 @@ int write_font_objects(Out *o, int64_t F) {
 
     char name[160];
     font_name(name);
-    int64_t upm = g_ttf_ready ? (int64_t)g_ttf_upm : 1000;
 
     out_begin_obj(o, F);
     out_fmt(o,
@@ -153,7 +173,7 @@ int write_font_objects(Out *o, int64_t F) {
             name, (long)(F + 4));
     if (any_used) {
         out_str(o, "/W [");
-        write_width_runs(o, upm);
+        write_width_runs(o);
         out_str(o, "] ");
     } else {
         out_str(o, " ");
@@ -190,4 +210,59 @@ int write_font_objects(Out *o, int64_t F) {
             "/FontFile2 %ld 0 R >>\nendobj\n",
             name, (long)(F + 2));
     return 0;
+}
+
+// A number of a descriptor, as PDF writes numbers.
+static void out_num(Out *o, double v) {
+    char t[64];
+    fmt_f(t, v);
+    out_str(o, t);
+}
+
+void write_font_groups(Out *o, int64_t F, const FontGroup *groups, int64_t ngroups, int64_t w_obj) {
+    if (ngroups <= 0) return;
+    char name[160];
+    font_name(name);
+    int any_used = 0;
+    for (int i = 0; i < 8192 && !any_used; i++) any_used = g_tu_used[i] != 0;
+    out_begin_obj(o, w_obj);
+    out_str(o, "[");
+    if (any_used) write_width_runs(o);
+    out_str(o, "]\nendobj\n");
+    for (int64_t i = 0; i < ngroups; i++) {
+        const FontGroup &g = groups[i];
+        const FontMetrics &m = g.m;
+        out_begin_obj(o, g.num);
+        out_fmt(o,
+                "<< /Type /Font /Subtype /Type0 /BaseFont /%s\n   /Encoding /Identity-H "
+                "/DescendantFonts [ %ld 0 R ]\n   /ToUnicode %ld 0 R >>\nendobj\n",
+                name, (long)(g.num + 1), (long)(F + 3));
+        out_begin_obj(o, g.num + 1);
+        out_fmt(o,
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /%s /CIDSystemInfo << /Registry "
+                "(Adobe) /Ordering (UCS) /Supplement 0 >> /FontDescriptor %ld 0 R /W %ld 0 R "
+                "/CIDToGIDMap /Identity /DW 500 >>\nendobj\n",
+                name, (long)(g.num + 2), (long)w_obj);
+        // The input's flags that say how the text looks; the embedded font
+        // is nonsymbolic.
+        int32_t flags = (m.flags & (1 | 2 | 8 | 64 | 0x10000 | 0x20000 | 0x40000)) | 32;
+        out_begin_obj(o, g.num + 2);
+        out_fmt(o, "<< /Type /FontDescriptor /FontName /%s /Flags %d\n   /FontBBox [", name,
+                (int)flags);
+        for (int k = 0; k < 4; k++) {
+            if (k) out_str(o, " ");
+            out_num(o, m.bbox[k]);
+        }
+        out_str(o, "] /ItalicAngle ");
+        out_num(o, m.italic_angle);
+        out_str(o, "\n   /Ascent ");
+        out_num(o, m.ascent);
+        out_str(o, " /Descent ");
+        out_num(o, m.descent);
+        out_str(o, " /CapHeight ");
+        out_num(o, m.cap_height);
+        out_str(o, " /StemV ");
+        out_num(o, m.stem_v > 0 ? m.stem_v : 80);
+        out_fmt(o, "\n   /FontFile2 %ld 0 R >>\nendobj\n", (long)(F + 2));
+    }
 }

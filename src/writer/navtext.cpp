@@ -170,13 +170,6 @@ int nav_true(const NavWork *w, const unsigned char *buf, const Value *v) {
     return tok_is_kw(s.buf, &t, "true");
 }
 
-int value_is_name(const unsigned char *buf, const Value *v, const char *name) {
-    if (v->type != kTokName) return 0;
-    Token t;
-    value_token(buf, v, &t);
-    return tok_is_name(buf, &t, name);
-}
-
 int64_t nav_numbers(const NavWork *w, const unsigned char *buf, const Value *v, double *out,
                     int64_t cap) {
     Span s;

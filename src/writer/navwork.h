@@ -108,8 +108,6 @@ int nav_int(const NavWork *w, const unsigned char *buf, const Value *v, int64_t 
 int64_t nav_text_points(const unsigned char *buf, const Value *v, uint32_t *out, int64_t cap);
 // Whether the value is the keyword true, a reference followed.
 int nav_true(const NavWork *w, const unsigned char *buf, const Value *v);
-// Whether the value is the name /name.
-int value_is_name(const unsigned char *buf, const Value *v, const char *name);
 // The numbers of an array value (a reference followed): how many (at most
 // cap are stored), or -1 when an element is not a number.
 int64_t nav_numbers(const NavWork *w, const unsigned char *buf, const Value *v, double *out,

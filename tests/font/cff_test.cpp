@@ -10,68 +10,12 @@
 #include "data/glyph_tables.h"
 #include "font/cff.h"
 #include "font/encodings.h"
+#include "support/cff_build.h"
 #include "support/fixture.h"
 
 namespace {
 
-std::string be16(uint32_t v) { return {char(v >> 8 & 0xFF), char(v & 0xFF)}; }
-std::string be32(uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }
-std::string name(const GlyphName &n) { return n.p ? std::string(n.p, n.len) : ""; }
-
-// The SID of a standard string.
-uint32_t sid(const char *s) {
-    int id = glyph_name_id(s, (uint32_t)strlen(s));
-    for (uint32_t i = 0; i < 391; i++)
-        if (g_cff_std_strings[i] == id) return i;
-    ADD_FAILURE() << s << " is no standard string";
-    return 0;
-}
-
-std::string index(const std::vector<std::string> &items) {
-    if (items.empty()) return be16(0);
-    std::string s = be16((uint32_t)items.size()) + char(2);
-    uint32_t off = 1;
-    std::string data;
-    for (const std::string &i : items) {
-        s += be16(off);
-        off += (uint32_t)i.size();
-        data += i;
-    }
-    return s + be16(off) + data;
-}
-
-std::string op_int(int32_t v) { return char(29) + be32((uint32_t)v); }
-
-struct Plan {
-    std::vector<std::string> strings;  // SIDs 391 on
-    uint32_t glyphs = 1;
-    int charset_pre = -1;  // 0, 1, 2: a predefined charset
-    std::string charset;
-    int encoding_pre = -1;
-    std::string encoding;
-    bool cid = false;
-};
-
-// header | Name | Top DICT | String | Global Subr INDEX | charset | encoding |
-// CharStrings. Top DICT operands are five-byte integers, so its size is
-// known before the offsets are.
-std::string build(const Plan &s) {
-    std::string head = std::string("\x01\x00\x04\x02", 4) + index({"F"});
-    auto top_of = [&](uint32_t cs, uint32_t enc, uint32_t chars) {
-        std::string t;
-        if (s.cid) t += op_int(391) + op_int(392) + op_int(0) + "\x0c\x1e";
-        t += op_int(s.charset_pre >= 0 ? s.charset_pre : (int32_t)cs) + "\x0f";
-        if (!s.cid) t += op_int(s.encoding_pre >= 0 ? s.encoding_pre : (int32_t)enc) + "\x10";
-        return t + op_int((int32_t)chars) + "\x11";
-    };
-    std::string rest = index(s.strings) + be16(0);
-    uint32_t top_len = (uint32_t)index({top_of(0, 0, 0)}).size();
-    uint32_t cs = (uint32_t)(head.size() + top_len + rest.size());
-    uint32_t enc = cs + (uint32_t)s.charset.size();
-    uint32_t chars = enc + (uint32_t)s.encoding.size();
-    std::vector<std::string> glyphs(s.glyphs, "\x0e");
-    return head + index({top_of(cs, enc, chars)}) + rest + s.charset + s.encoding + index(glyphs);
-}
+using namespace cffb;
 
 int open(const std::string &prog, CffFont *f) {
     return cff_open((const unsigned char *)prog.data(), prog.size(), f);

@@ -79,7 +79,7 @@ TEST(Encodings, NamesAndCharactersPerLayer) {
 
     in.base = base_encoding_by_name("MacRomanEncoding", 16);
     encoding_resolve(&in, e);
-    expect_codes(*e, {{0xDB, "currency", {0x20AC}, SRC_BASE}, {0x8E, "eacute", {0xE9}, SRC_BASE}},
+    expect_codes(*e, {{0xDB, "currency", {0xA4}, SRC_BASE}, {0x8E, "eacute", {0xE9}, SRC_BASE}},
                  "macroman");
 
     in.base = base_encoding_by_name("MacExpertEncoding", 17);

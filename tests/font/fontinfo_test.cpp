@@ -43,8 +43,8 @@ protected:
         ttf_global_init();
         glyph_use_clear();
     }
-    FontInfo win{1, kFontSimple, kEncWinAnsi};
-    FontInfo mac{2, kFontSimple, kEncMacRoman};
+    FontInfo win{1, kFontSimple, kEncWinAnsi, 0, nullptr};
+    FontInfo mac{2, kFontSimple, kEncMacRoman, 0, nullptr};
 };
 
 }  // namespace
@@ -67,8 +67,8 @@ TEST(AnalyseFont, Cases) {
         {"<< /Type /Font /Encoding /MacRomanEncoding >>", 1, kFontSimple, kEncMacRoman},
         {"<< /Type /Font /Subtype /OpenType >>", 1, kFontSimple, kEncWinAnsi},
         // No /Type: a font subtype at the top level is enough.
-        {"<< /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << >> >>", 1, kFontSimple,
-         kEncWinAnsi},
+        {"<< /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << >> >>", 1, kFontCID, 0},
+        {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X >>", 1, kFontCID, 0},
         {"<< /Subtype /Type0 /BaseFont /X >>", 1, kFontType0, 0},
         // Not fonts: a descriptor (a longer name), a form XObject with inline
         // font resources, graphics states with a font entry, an image.
@@ -147,32 +147,30 @@ TEST_F(GlyphUse, WinAnsiCodesMarkGlyphsAndFirstCharacter) {
     EXPECT_EQ(g_tu_uni[3], 0x20u);
 }
 
-TEST_F(GlyphUse, CharactersWithoutGlyphShowNotdef) {
-    EXPECT_EQ(code_to_gid(&win, 0x00), 0);
-    EXPECT_TRUE(used(0));
-    EXPECT_EQ(g_tu_uni[0], 0u);  // U+0000 is never recorded
-    EXPECT_EQ(code_to_gid(&win, 0x0A), 0);
-    EXPECT_EQ(g_tu_uni[0], 0x0Au);
-    EXPECT_EQ(code_to_gid(&win, 0x7F), 0);
-    EXPECT_EQ(g_tu_uni[0], 0x0Au);
+// A character the embedded font cannot show, or a control code, shows the
+// white square: glyph 0 (.notdef) is never referenced.
+TEST_F(GlyphUse, CharactersWithoutGlyphShowTheWhiteSquare) {
+    const int square = 635;  // U+25A1 in Liberation Sans
+    for (int c : {0x00, 0x0A, 0x7F}) EXPECT_EQ(code_to_gid(&win, c), square) << c;
+    EXPECT_FALSE(used(0));
+    EXPECT_EQ(g_tu_uni[square], 0x25A1u);
     EXPECT_EQ(used_count(), 1);
 }
 
 TEST_F(GlyphUse, MacRomanCodes) {
     EXPECT_EQ(code_to_gid(&mac, 0x8E), 169);  // é
     EXPECT_EQ(code_to_gid(&mac, 0xDB), 549);  // €
-    EXPECT_EQ(code_to_gid(&mac, 0xF0), 0);    // the Apple logo: not in the font
-    EXPECT_EQ(g_tu_uni[0], 0xF8FFu);
-    for (int c = 0; c < 256; c++) EXPECT_GE(code_to_gid(&mac, c), 0) << c;
+    EXPECT_EQ(code_to_gid(&mac, 0xF0), 635);  // the Apple logo: not in the font
+    for (int c = 0; c < 256; c++) EXPECT_GT(code_to_gid(&mac, c), 0) << c;
     EXPECT_EQ(code_to_gid(&mac, 256), -1);
+    EXPECT_FALSE(used(0));
 }
 
-TEST_F(GlyphUse, FontNotReadyGivesNotdef) {
+TEST_F(GlyphUse, FontNotReadyNeverGivesNotdef) {
     g_ttf_ready = 0;
-    EXPECT_EQ(code_to_gid(&win, 0x41), 0);
+    EXPECT_GT(code_to_gid(&win, 0x41), 0);
     EXPECT_EQ(code_to_gid(&win, 0x81), -1);
-    EXPECT_TRUE(used(0));
-    EXPECT_EQ(g_tu_uni[0], 0x41u);
+    EXPECT_FALSE(used(0));
     EXPECT_EQ(used_count(), 1);
 }
 

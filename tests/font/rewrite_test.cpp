@@ -57,10 +57,10 @@ protected:
         add_res("T3", 13);    // Type 3
         add_res("NI", 14);    // no FontInfo for it
         add_res("F1.0", 10);  // names with a point, as some producers write them
-        infos = {{10, kFontSimple, kEncWinAnsi},
-                 {11, kFontSimple, kEncMacRoman},
-                 {12, kFontType0, 0},
-                 {13, kFontType3, 0}};
+        infos = {{10, kFontSimple, kEncWinAnsi, 0, nullptr},
+                 {11, kFontSimple, kEncMacRoman, 0, nullptr},
+                 {12, kFontType0, 0, 0, nullptr},
+                 {13, kFontType3, 0, 0, nullptr}};
     }
     void TearDown() override { glyph_use_clear(); }
     void add_res(const char *name, int64_t obj) {
@@ -108,13 +108,14 @@ TEST_F(Rewrite, FontSelection) {
         const char *in;
         string out;
     } cases[] = {
+        // A negative size mirrors the text: the font is selected all the same.
+        {"/F1 -12 Tf (Hi) Tj", "/F1 -12 Tf " + lit("Hi") + " Tj"},
         // Not recognised as a selection: the current font (none) stays.
-        {"/F1 -12 Tf (Hi) Tj", "/F1 -12 Tf (Hi) Tj"},
         {"/F1 12 Tfx (Hi) Tj", "/F1 12 Tfx (Hi) Tj"},
         {"/F1 1.2.3 Tf (Hi) Tj", "/F1 1.2.3 Tf (Hi) Tj"},
         {"(Hi) Tj", "(Hi) Tj"},
-        // A signed size after a real selection leaves the font as it was.
-        {"/F1 12 Tf /F9 -3 Tf (Hi) Tj", "/F1 12 Tf /F9 -3 Tf " + lit("Hi") + " Tj"},
+        // Tf without a size leaves the font as it was.
+        {"/F1 12 Tf /F9 Tf (Hi) Tj", "/F1 12 Tf /F9 Tf " + lit("Hi") + " Tj"},
         // Names not in the list, a prefix of a listed name, or a resource
         // without a FontInfo clear the current font.
         {"/F1 12 Tf /F9 12 Tf (Hi) Tj", "/F1 12 Tf /F9 12 Tf (Hi) Tj"},
@@ -170,13 +171,13 @@ TEST_F(Rewrite, OtherFontsKeepTheirText) {
     for (int g = 0; g < 65536; g++) ASSERT_FALSE(used(g));
 }
 
-TEST_F(Rewrite, UndefinedCodesBecomeNotdef) {
-    // 0x81 has no character in WinAnsi: glyph 0 in both bytes, so the glyphs
-    // after it keep their alignment.
-    EXPECT_EQ(run("/F1 1 Tf (\x81H) Tj"), "/F1 1 Tf (" + g2(0) + glyphs("H") + ") Tj");
-    EXPECT_TRUE(used(0));
-    EXPECT_EQ(g_tu_uni[0], 0u);
-    EXPECT_EQ(run("/F1 1 Tf (\\201) Tj <81> Tj"), "/F1 1 Tf (" + g2(0) + ") Tj <0000> Tj");
+TEST_F(Rewrite, UndefinedCodesShowTheWhiteSquare) {
+    // 0x81 has no character in WinAnsi: U+25A1 in both bytes, so the glyphs
+    // after it keep their alignment, and never glyph 0.
+    EXPECT_EQ(run("/F1 1 Tf (\x81H) Tj"), "/F1 1 Tf (" + g2(635) + glyphs("H") + ") Tj");
+    EXPECT_FALSE(used(0));
+    EXPECT_EQ(g_tu_uni[635], 0x25A1u);
+    EXPECT_EQ(run("/F1 1 Tf (\\201) Tj <81> Tj"), "/F1 1 Tf (" + g2(635) + ") Tj <027B> Tj");
 }
 
 TEST_F(Rewrite, EscapesInLiteralStrings) {
@@ -185,21 +186,21 @@ TEST_F(Rewrite, EscapesInLiteralStrings) {
         string out_inner;  // between the parentheses
     } cases[] = {
         {"(a\\101b)", glyphs("aAb")},
-        {"(a\\1b)", glyphs("a") + g2(0) + glyphs("b")},  // code 1: no glyph in the font
-        {"(\\0612)", glyphs("12")},                      // at most three octal digits
-        {"(\\501)", glyphs("A")},                        // value modulo 256
-        {"(x\\qa)", glyphs("xqa")},                      // unknown escape: the backslash is ignored
+        {"(a\\1b)", glyphs("a") + g2(635) + glyphs("b")},  // code 1: no glyph in the font
+        {"(\\0612)", glyphs("12")},                        // at most three octal digits
+        {"(\\501)", glyphs("A")},                          // value modulo 256
+        {"(x\\qa)", glyphs("xqa")},  // unknown escape: the backslash is ignored
         {"(a\\\nb)", glyphs("a") + "\\\n" + glyphs("b")},  // line continuation
         {"(a\\\r\nb)", glyphs("a") + "\\\r\n" + glyphs("b")},
         {"(a\\\rb)", glyphs("a") + "\\\r\n" + glyphs("b")},
-        {"(\\t\\n)", g2(0) + g2(0)},
+        {"(\\t\\n)", g2(635) + g2(635)},
         // Glyph bytes equal to "(", ")" or "\" are escaped: E is glyph 0x28,
         // F 0x29, y 0x5C; "*" is glyph 13, a CR, which would read back as LF.
         {"(EFy*)", S("\0\\(\0\\)\0\\\\\0\\r")},
         {"(\\(\\)\\\\)", glyphs("()\\")},
         {"(a(b)c)", glyphs("a(b)c")},
         // An end of line inside a string is one line feed (code 10, no glyph).
-        {"(a\r\nb)", glyphs("a") + g2(0) + glyphs("b")},
+        {"(a\r\nb)", glyphs("a") + g2(635) + glyphs("b")},
     };
     for (auto &c : cases)
         EXPECT_EQ(run(string("/F1 1 Tf ") + c.in + " Tj"), "/F1 1 Tf (" + c.out_inner + ") Tj")

@@ -3,6 +3,7 @@
 // fonts-urw-base35 against the encodings of their AFM files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,4 +126,50 @@ TEST(Type1, TexTextFontNamesAllHaveCharacters) {
     EXPECT_EQ(name(names[11]), "ff");
     EXPECT_EQ(name(names[123]), "endash");
     EXPECT_EQ(name(names[16]), "dotlessi");
+}
+
+// The glyphs of the encrypted part: the URW programs, as PFB files and in
+// their text form (the encrypted part in hexadecimal digits), hold exactly
+// the glyphs their AFM files list.
+TEST(Type1, GlyphNamesOfTheEncryptedPart) {
+    const std::string urw = "/usr/share/fonts/type1/urw-base35/";
+    for (const char *font : {"NimbusSans-Regular", "D050000L", "StandardSymbolsPS"}) {
+        std::vector<std::string> afm_names;
+        std::string afm = fx::read_file(urw + font + ".afm");
+        ASSERT_FALSE(afm.empty()) << font;
+        for (size_t at = afm.find("\nC "); at != std::string::npos; at = afm.find("\nC ", at + 1)) {
+            size_t n = afm.find("; N ", at);
+            if (n == std::string::npos) break;
+            size_t e = afm.find(' ', n + 4);
+            std::string g = afm.substr(n + 4, e - n - 4);
+            if (g != ".notdef") afm_names.push_back("/" + g);
+        }
+        std::sort(afm_names.begin(), afm_names.end());
+        for (std::string file :
+             {urw + font + ".t1", "/usr/share/fonts/X11/Type1/" + std::string(font) + ".pfb"}) {
+            std::string prog = fx::read_file(file);
+            ASSERT_FALSE(prog.empty()) << file;
+            Buf b = {nullptr, 0, 0};
+            int n = type1_glyph_names((const unsigned char *)prog.data(), prog.size(), &b);
+            std::string all = b.data ? std::string((const char *)b.data, b.len) : "";
+            free(b.data);
+            std::vector<std::string> got;
+            for (size_t i = 0; i < all.size();) {
+                size_t j = all.find('/', i + 1);
+                got.push_back(all.substr(i, j == std::string::npos ? std::string::npos : j - i));
+                i = j == std::string::npos ? all.size() : j;
+            }
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(n, (int)got.size()) << file;
+            EXPECT_EQ(got, afm_names) << file;
+        }
+    }
+    // No encrypted part, or one whose dictionary is cut short.
+    Buf b = {nullptr, 0, 0};
+    std::string clear = std::string(kHead) + "/Encoding StandardEncoding def\n";
+    EXPECT_EQ(type1_glyph_names((const unsigned char *)clear.data(), clear.size(), &b), -1);
+    std::string t1 = fx::read_file(urw + "NimbusSans-Regular.t1");
+    for (size_t n : {t1.size() / 2, t1.size() - 600})
+        EXPECT_GE(type1_glyph_names((const unsigned char *)t1.data(), n, &b), -1);
+    free(b.data);
 }

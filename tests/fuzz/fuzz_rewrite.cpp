@@ -10,10 +10,10 @@
 #include "font/ttf.h"
 
 static FontResList g_fonts = {nullptr, 0, 0};
-static FontInfo g_infos[4] = {{5, kFontSimple, kEncWinAnsi},
-                              {6, kFontType0, 0},
-                              {7, kFontSimple, kEncMacRoman},
-                              {8, kFontType3, 0}};
+static FontInfo g_infos[4] = {{5, kFontSimple, kEncWinAnsi, 0, nullptr},
+                              {6, kFontType0, 0, 0, nullptr},
+                              {7, kFontSimple, kEncMacRoman, 0, nullptr},
+                              {8, kFontType3, 0, 0, nullptr}};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ttf_global_init();

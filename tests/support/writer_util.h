@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdfa.h"
+#include "reader/lexer.h"
 #include "support/fixture.h"
 
 namespace wu {
@@ -153,6 +154,32 @@ inline std::string check_refs(const OutFile &f) {
     return "";
 }
 
+// The object number that "/name N 0 R" in text names, 0 when none.
+inline int64_t ref_of(const std::string &text, const std::string &name) {
+    std::string key = "/" + name + " ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        long n = 0, g = 0;
+        char r = 0;
+        if (sscanf(text.c_str() + at + key.size(), "%ld %ld %c", &n, &g, &r) == 3 && r == 'R')
+            return n;
+    }
+    return 0;
+}
+
+// Whether output object num is the embedded font (F itself, or the Type 0
+// font of a redirected font with metrics of its own, sharing F's program
+// and ToUnicode map).
+inline bool is_embedded_font(const OutFile &f, int64_t num, int64_t F) {
+    if (num == F) return true;
+    std::string d = dict(f, num);
+    if (d.find("/Subtype /Type0 /BaseFont /Liberation-Sans") == std::string::npos ||
+        ref_of(d, "ToUnicode") != F + 3)
+        return false;
+    int64_t cid = ref_of(d, "DescendantFonts [");
+    int64_t desc = ref_of(dict(f, cid), "FontDescriptor");
+    return ref_of(dict(f, desc), "FontFile2") == F + 2;
+}
+
 // A conversion to PDF/A-2b (or part 1) kept on disk: its result, message, path and the
 // file read back (checked for structure and references when it succeeded).
 struct Converted {
@@ -208,6 +235,27 @@ inline std::string all_dicts(const OutFile &f) {
     for (int64_t k = 1; k < (int64_t)f.offsets.size(); k++)
         if (f.offsets[k] >= 0) s += dict(f, k);
     return s;
+}
+
+// The two-byte codes shown by the strings of a content stream, outside
+// dictionaries (the property lists of marked content).
+inline std::vector<int> shown_glyphs(const std::string &content) {
+    std::vector<int> g;
+    Lexer lx;
+    const unsigned char *b = (const unsigned char *)content.data();
+    lex_init(&lx, b, 0, (int64_t)content.size(), kLexContent);
+    Token t;
+    int dicts = 0;
+    while (lex_next(&lx, &t) != kTokEnd) {
+        if (t.type == kTokDictOpen) dicts++;
+        if (t.type == kTokDictClose) dicts--;
+        if (dicts || (t.type != kTokString && t.type != kTokHexString)) continue;
+        unsigned char bytes[4096];
+        int64_t n = tok_string_bytes(b, &t, bytes, sizeof bytes);
+        for (int64_t i = 0; i + 1 < n && i + 1 < (int64_t)sizeof bytes; i += 2)
+            g.push_back(bytes[i] << 8 | bytes[i + 1]);
+    }
+    return g;
 }
 
 }  // namespace wu

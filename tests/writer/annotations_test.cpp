@@ -195,8 +195,10 @@ TEST(Annotations, ADamagedListDropsNothingElse) {
                                {{10, "<< /Subtype /Link /Rect [10 10 20 20] >>"}});
     nu::Converted out = nu::convert("damaged-annots", pdf);
     EXPECT_EQ(nu::annots(out.f, 0).size(), 1u);
-    EXPECT_TRUE(has(wu::dict(out.f, 4), "/Font << /F1 6 0 R >>")) << wu::dict(out.f, 4);
-    EXPECT_TRUE(has(wu::data(out.f, 4), "Tj")) << wu::data(out.f, 4);
+    // The page keeps its text, in the embedded font.
+    EXPECT_TRUE(wu::is_embedded_font(out.f, wu::ref_of(wu::dict(out.f, 4), "Font << /F1"), 6))
+        << wu::dict(out.f, 4);
+    EXPECT_TRUE(has(wu::data(out.f, 4), "TJ")) << wu::data(out.f, 4);
     const NavCounts &n = out.counts;
     EXPECT_EQ(n.dropped_kind + n.dropped_hidden + n.dropped_no_appearance, 0);
 }

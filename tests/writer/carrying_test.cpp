@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using wu::convert_keep;
 using wu::Converted;
 
@@ -111,13 +113,18 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     Converted c = convert_keep("rich", rich_doc());
     ASSERT_EQ(c.rc, 1) << c.err;
     const wu::OutFile &f = c.f;
-    // N = 2: F = 9, C = 20. Collected: 5 (font -> F, slot 20 free), 30 -> 21,
+    // N = 2: F = 9, C = 20. Collected: 5 (font, slot 20 free), 30 -> 21,
     // 40 -> 22, 6 -> 23, 8 -> 24, 50 -> 25, 60 -> 26. Then discovered in
-    // order: 31 -> 27, 41 -> 28, 7 -> 29, 10 -> 30, 11 -> 31, 42 -> 32, 12 -> 33.
-    EXPECT_EQ(f.size, 34);
+    // order: 31 -> 27, 41 -> 28, 7 -> 29, 10 -> 30, 42 -> 31; the form's own
+    // Courier 11 is redirected too, so its descriptor 12 is not carried.
+    // Helvetica (5) and Courier (11) become the embedded font with their own
+    // metrics: the shared widths 32, then 33 to 35 and 36 to 38.
+    EXPECT_EQ(f.size, 39);
+    EXPECT_TRUE(wu::is_embedded_font(f, 33, 9));
+    EXPECT_TRUE(wu::is_embedded_font(f, 36, 9));
     EXPECT_LT(f.offsets[20], 0);
     EXPECT_TRUE(has(wu::dict(f, 4),
-                    "/Font << /F1 9 0 R /T3 21 0 R /C0 22 0 R >> /XObject << /Im1 23 0 R "
+                    "/Font << /F1 33 0 R /T3 21 0 R /C0 22 0 R >> /XObject << /Im1 23 0 R "
                     "/Fm1 24 0 R >> /ExtGState << /G1 25 0 R >>"));
     EXPECT_TRUE(has(wu::dict(f, 7), "/XObject << /Fm2 26 0 R >>"));
     // Type 3 font with its glyph procedure, Type 0 font with its descendant.
@@ -126,25 +133,27 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     EXPECT_TRUE(
         has(wu::dict(f, 22),
             "/Subtype /Type0 /BaseFont /Dummy /Encoding /Identity-H /DescendantFonts [28 0 R]"));
-    EXPECT_TRUE(has(wu::dict(f, 28), "/FontDescriptor 32 0 R"));
-    EXPECT_TRUE(has(wu::dict(f, 32), "/Type /FontDescriptor /FontName /Dummy"));
+    EXPECT_TRUE(has(wu::dict(f, 28), "/FontDescriptor 31 0 R"));
+    EXPECT_TRUE(has(wu::dict(f, 31), "/Type /FontDescriptor /FontName /Dummy"));
     // The image keeps its compressed bytes; soft mask and length follow it.
     EXPECT_TRUE(has(wu::dict(f, 23), "/Filter /FlateDecode /SMask 29 0 R /Length 30 0 R"));
     EXPECT_EQ(fx::zlib_uncompress(wu::data(f, 23)),
               std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12));
     EXPECT_TRUE(has(wu::dict(f, 29), "/ColorSpace /DeviceGray"));
     EXPECT_EQ(wu::dict(f, 30), std::to_string(wu::data(f, 23).size()) + "\nendobj\n");
-    // The form keeps its own font (its content is copied unchanged); the
-    // font the pages name is redirected everywhere.
-    EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 31 0 R /F1 9 0 R >> >>"));
-    EXPECT_EQ(wu::data(f, 24), "BT /FF 10 Tf 10 100 Td (form) Tj ET");
-    EXPECT_TRUE(has(wu::dict(f, 31),
-                    "/BaseFont /Courier /FirstChar 32 /LastChar 126 /FontDescriptor 33 0 R"));
+    // The form's own font is redirected as well, and its text re-encoded:
+    // the Courier glyphs keep their advances of 600 by TJ numbers once they
+    // drift too far, the last one ends where the input's m ends, and the
+    // word, whose glyphs the numbers move apart, reads as one.
+    EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 36 0 R /F1 33 0 R >> >>"));
+    EXPECT_EQ(wu::data(f, 24),
+              "BT /FF 10 Tf 10 100 Td /Span<</ActualText<FEFF0066006F0072006D>>>BDC"
+              "[(\0I)-323(\0R\0U)-78(\0P)] TJ EMC ET"s);
     // A page maps to its new page; catalog, page tree and a missing object
     // read as null through the free slot.
     EXPECT_TRUE(has(wu::dict(f, 25), "/QvPage 6 0 R /QvCat 20 0 R /QvTree 20 0 R /QvGone 20 0 R"));
     EXPECT_TRUE(
-        has(wu::dict(f, 26), "/Resources << /XObject << /I 23 0 R >> /Font << /F1 9 0 R >> >>"));
+        has(wu::dict(f, 26), "/Resources << /XObject << /I 23 0 R >> /Font << /F1 33 0 R >> >>"));
     // The page tree is never carried.
     for (int64_t k = 3; k < f.size; k++) {
         EXPECT_FALSE(has(wu::dict(f, k), "/Type /Catalog")) << k;
@@ -172,10 +181,12 @@ TEST(CompleteCarrying, FontsOfAnIndirectFontDictionaryAreRedirected) {
     b.obj(9, "<< /F1 5 0 R >>");
     Converted c = convert_keep("fontdict", b.finish());
     ASSERT_EQ(c.rc, 1) << c.err;
-    // C = 17: 9 -> 17, 6 -> 18, then the font 5 (-> F = 6, slot 19 free).
-    EXPECT_EQ(c.f.size, 20);
+    // C = 17: 9 -> 17, 6 -> 18, then the font 5 (slot 19 free), the
+    // embedded font with Helvetica's metrics (widths 20, fonts 21 to 23).
+    EXPECT_EQ(c.f.size, 24);
     EXPECT_TRUE(has(wu::dict(c.f, 4), "/Resources << /Font 17 0 R /ExtGState << /G 18 0 R >> >>"));
-    EXPECT_EQ(wu::dict(c.f, 17), "<< /F1 6 0 R >>\nendobj\n");
+    EXPECT_EQ(wu::dict(c.f, 17), "<< /F1 21 0 R >>\nendobj\n");
+    EXPECT_TRUE(wu::is_embedded_font(c.f, 21, 6));
     EXPECT_LT(c.f.offsets[19], 0);
     // The text is re-encoded for the embedded font: glyphs 43 and 76.
     EXPECT_EQ(wu::data(c.f, 4), std::string("BT /F1 12 Tf 10 100 Td (\0+\0L) Tj ET", 35));

@@ -99,7 +99,7 @@ const GlyphCase kGlyphCases[] = {
     {"last_glyph_index",
      {{65534, 0}, {65535, 0x1F600}},
      "/W [65534 65535 500\n] ",
-     "2 beginbfchar\n<FFFE> <FFFE>\n<FFFF> <F600>\nendbfchar\n"},
+     "2 beginbfchar\n<FFFE> <FFFE>\n<FFFF> <D83DDE00>\nendbfchar\n"},
     {"no_glyph_used", {}, " ", ""},
 };
 

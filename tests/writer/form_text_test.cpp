@@ -92,13 +92,15 @@ TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
     EXPECT_FALSE(has(d, "/DecodeParms")) << d;
     EXPECT_FALSE(has(d, "/Predictor")) << d;
     EXPECT_TRUE(has(d, "/Length " + std::to_string(wu::data(f, outer).size()) + " ")) << d;
-    EXPECT_TRUE(
-        has(d, "/Font << /F1 6 0 R >> /XObject << /In " + std::to_string(inner) + " 0 R >>"))
-        << d;
-    EXPECT_EQ(wu::data(f, outer), "BT /F1 10 Tf 10 20 Td (\0\\)\0R\0R\0W\0H\0U) Tj ET /In Do"s);
+    EXPECT_TRUE(wu::is_embedded_font(f, wu::ref_of(d, "F1"), F)) << d;
+    EXPECT_EQ(wu::ref_of(d, "In"), inner) << d;
+    // Helvetica's F and t are a thousandth wider than the embedded font's
+    // widths say: a TJ number before the word's last glyph keeps its extent.
+    EXPECT_EQ(wu::data(f, outer),
+              "BT /F1 10 Tf 10 20 Td [(\0\\)\0R\0R\0W\0H)-2(\0U)] TJ ET /In Do"s);
     EXPECT_TRUE(
         has(wu::dict(f, inner), "/Length " + std::to_string(wu::data(f, inner).size()) + " "));
-    EXPECT_EQ(wu::data(f, inner), "BT /F1 8 Tf 10 5 Td (\0,\0Q\0Q\0H\0U) Tj ET"s);
+    EXPECT_EQ(wu::data(f, inner), "BT /F1 8 Tf 10 5 Td [(\0,\0Q\0Q\0H)-1(\0U)] TJ ET"s);
 
     // The widths and the ToUnicode map cover the forms' glyphs as well as the
     // page's (H 43, i 76).
@@ -122,7 +124,8 @@ TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
 }
 
 // A form whose text is not in a redirected font, or whose data the reader
-// cannot decode, keeps its data byte for byte and its filter.
+// cannot decode, keeps its data byte for byte and its filter. (A font that
+// only a form names is redirected like the pages' fonts: see FontsEverywhere.)
 struct KeptCase {
     const char *name;
     const char *form_font;  // the form's /Font entry
@@ -134,7 +137,6 @@ TEST(FormText, OtherFormsAreCopiedAsTheyAre) {
     const std::string shown = "BT /T 10 Tf 10 20 Td (a) Tj ET";
     const KeptCase cases[] = {
         {"type3_font_the_page_names", "/T 30 0 R", "/FlateDecode", fx::zlib_compress(shown)},
-        {"font_only_the_form_names", "/T 9 0 R", "/FlateDecode", fx::zlib_compress(shown)},
         {"filter_the_reader_does_not_decode", "/T 5 0 R", "/JBIG2Decode", "\x97JB2\x00\x01 data"},
         {"data_that_is_no_zlib_stream", "/T 5 0 R", "/FlateDecode", "plain bytes, no zlib header"},
     };
@@ -153,7 +155,6 @@ TEST(FormText, OtherFormsAreCopiedAsTheyAre) {
                  std::string("/Filter ") + c.filter +
                      " /Subtype /Form /BBox [0 0 100 50] /Resources << /Font << " + c.form_font +
                      " >> >>");
-        b.obj(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
         b.obj(30,
               "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
               "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 31 0 R >> /Encoding << /Type "

@@ -1,0 +1,401 @@
+// The map from a simple font's codes to the embedded font's glyphs.
+//
+// A code's characters come from the first source that gives them: the
+// font's /ToUnicode CMap, else the glyph name its encoding selects (the
+// /Differences of an /Encoding dictionary over its /BaseEncoding or the
+// built-in encoding, a named /Encoding, the built-in encoding of the
+// program or of Symbol and ZapfDingbats, StandardEncoding for Type 1 and
+// WinAnsi for TrueType fonts). A code's advance is the font's /Widths entry
+// for it, /MissingWidth outside /Widths, or the standard 14 font's metrics
+// when there are no /Widths.
+//
+// The font program is read for its built-in encoding only when that
+// encoding can matter: there is no named or base encoding, and some code
+// the font defines has no /ToUnicode entry.
+#include "font/fontmap.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/mem.h"
+#include "font/cff.h"
+#include "font/encodings.h"
+#include "font/std14.h"
+#include "font/tounicode.h"
+#include "font/ttf.h"
+#include "font/type1.h"
+#include "reader/objaccess.h"
+#include "reader/stream.h"
+
+namespace {
+
+enum { kProgNone, kProgType1, kProgTrueType, kProgCff };
+
+// Font descriptor /Flags: the font uses symbols outside the standard Latin
+// set (its codes then select glyphs by its own encoding).
+const int64_t kFlagSymbolic = 4;
+
+struct Work {
+    SimpleEncoding enc;
+    SimpleEncoding tu;  // the /ToUnicode entries, applied over enc
+    EncodingDiff diffs[256];
+    double widths[256];
+    GlyphName builtin[256];
+    uint16_t builtin_gids[256];
+    uint16_t gid[SHOW_GLYPHS_MAX];
+    uint32_t chars[SHOW_GLYPHS_MAX];
+};
+
+// The font dictionary entries read here.
+enum { kSubtype, kBaseFont, kEncoding, kFirstChar, kWidths, kDescriptor, kToUnicode, kKeys };
+
+}  // namespace
+
+// The number that v (read in buf) is or names; def when it is none.
+static double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def) {
+    Span s;
+    Value r;
+    if (!resolve_value(doc, buf, v, &s, &r)) return def;
+    if (r.type != kTokInt && r.type != kTokReal) return def;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, s.buf, r.start, r.end, kLexObjects);
+    lex_next(&lx, &t);
+    return tok_real(s.buf, &t);
+}
+
+// The name token that v is, its text in *name; 0 when v is no name.
+static int name_of(const unsigned char *buf, const Value *v, GlyphName *name) {
+    if (v->type != kTokName) return 0;
+    Lexer lx;
+    Token t;
+    lex_init(&lx, buf, v->start, v->end, kLexObjects);
+    if (lex_next(&lx, &t) != kTokName) return 0;
+    *name = {(const char *)buf + t.body_start, (uint32_t)(t.body_end - t.body_start)};
+    return 1;
+}
+
+// The stream that v names, or null.
+static const ObjEntry *stream_of(const Doc *doc, const Value *v) {
+    if (v->type != kValRef || v->num <= 0) return nullptr;
+    const ObjEntry *s = doc_find(doc, v->num);
+    return s && s->has_stream ? s : nullptr;
+}
+
+// /Differences: a code, then the glyph names of that code and the ones
+// after it; a later entry for a code replaces an earlier one.
+static uint32_t read_differences(const Doc *doc, const Span &s, const Value &arr, Work *w) {
+    Span as;
+    Value a;
+    if (!resolve_value(doc, s.buf, &arr, &as, &a) || a.type != kTokArrayOpen) return 0;
+    GlyphName by_code[256];
+    memset(by_code, 0, sizeof by_code);
+    Lexer lx;
+    lex_init(&lx, as.buf, a.start + 1, a.end, kLexObjects);
+    Token t;
+    int64_t code = -1;
+    while (lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose) {
+        if (t.type == kTokInt) {
+            code = tok_int(as.buf, &t);
+        } else if (t.type == kTokName) {
+            if (code >= 0 && code <= 255)
+                by_code[code] = {(const char *)as.buf + t.body_start,
+                                 (uint32_t)(t.body_end - t.body_start)};
+            if (code >= 0) code++;
+        }
+    }
+    uint32_t n = 0;
+    for (int c = 0; c < 256; c++)
+        if (by_code[c].p) w->diffs[n++] = {c, by_code[c]};
+    return n;
+}
+
+// A named /Encoding, or an encoding dictionary's /BaseEncoding and
+// /Differences.
+static void read_encoding(const Doc *doc, const unsigned char *buf, const Value *v,
+                          EncodingInput *in, Work *w) {
+    Span s;
+    Value r;
+    if (!resolve_value(doc, buf, v, &s, &r)) return;
+    GlyphName n;
+    if (name_of(s.buf, &r, &n)) {
+        in->base = base_encoding_by_name(n.p, n.len);
+        return;
+    }
+    if (r.type != kTokDictOpen) return;
+    Value be, diffs;
+    Span bs;
+    Value br;
+    if (dict_get(s.buf, r.start, r.end, "BaseEncoding", &be) &&
+        resolve_value(doc, s.buf, &be, &bs, &br) && name_of(bs.buf, &br, &n))
+        in->base = base_encoding_by_name(n.p, n.len);
+    if (dict_get(s.buf, r.start, r.end, "Differences", &diffs)) {
+        in->ndiffs = read_differences(doc, Span{s.buf, r.start, r.end}, diffs, w);
+        in->diffs = w->diffs;
+    }
+}
+
+// /FirstChar and /Widths, kept for the codes 0..255.
+static void read_widths(const Doc *doc, const unsigned char *buf, const Value *first,
+                        const Value *widths, EncodingInput *in, Work *w) {
+    Span s;
+    Value a;
+    if (!resolve_value(doc, buf, widths, &s, &a) || a.type != kTokArrayOpen) return;
+    double fc = first ? number_of(doc, buf, first, 0) : 0;
+    int64_t start = fc < 0 ? 0 : fc > 255 ? 256 : (int64_t)fc;
+    int64_t skip = start - (int64_t)fc;  // entries for codes below 0
+    Lexer lx;
+    lex_init(&lx, s.buf, a.start + 1, a.end, kLexObjects);
+    Value v;
+    int64_t i = 0, n = 0;
+    while (value_next(&lx, &v) != kTokEnd && v.type != kTokArrayClose) {
+        if (i++ < skip) continue;
+        if (start + n > 255) break;
+        w->widths[n++] = number_of(doc, s.buf, &v, 0);
+    }
+    in->first_char = (int32_t)start;
+    in->widths = w->widths;
+    in->nwidths = (uint32_t)n;
+}
+
+struct Descriptor {
+    double missing_width;
+    int64_t flags;
+    const ObjEntry *prog;
+    int prog_kind;
+    FontMetrics metrics;
+};
+
+static void read_descriptor(const Doc *doc, const unsigned char *buf, const Value *v,
+                            Descriptor *d) {
+    memset(d, 0, sizeof *d);
+    Span s;
+    Value r;
+    if (!resolve_value(doc, buf, v, &s, &r) || r.type != kTokDictOpen) return;
+    static const char *const keys[] = {"MissingWidth", "Flags",  "FontFile", "FontFile2",
+                                       "FontFile3",    "Ascent", "Descent",  "CapHeight",
+                                       "ItalicAngle",  "StemV",  "FontBBox"};
+    Value vals[11];
+    uint32_t found = dict_get_keys(s.buf, r.start, r.end, keys, 11, vals);
+    if (found & 1) d->missing_width = number_of(doc, s.buf, &vals[0], 0);
+    if (found & 2) d->flags = (int64_t)number_of(doc, s.buf, &vals[1], 0);
+    // Ascent and descent make the metrics (readers take the bounding box's
+    // top and bottom for an ascent and descent of 0); the rest has defaults.
+    FontMetrics &m = d->metrics;
+    if ((found >> 5 & 1) || (found >> 6 & 1) || (found >> 10 & 1)) {
+        m.ascent = found >> 5 & 1 ? number_of(doc, s.buf, &vals[5], 0) : 0;
+        m.descent = found >> 6 & 1 ? number_of(doc, s.buf, &vals[6], 0) : 0;
+        m.cap_height = found >> 7 & 1 ? number_of(doc, s.buf, &vals[7], 0) : 0;
+        m.italic_angle = found >> 8 & 1 ? number_of(doc, s.buf, &vals[8], 0) : 0;
+        m.stem_v = found >> 9 & 1 ? number_of(doc, s.buf, &vals[9], 80) : 80;
+        m.flags = (int32_t)d->flags;
+        m.bbox[0] = -100;
+        m.bbox[1] = m.descent;
+        m.bbox[2] = 1000;
+        m.bbox[3] = m.ascent;
+        Span bs;
+        Value bv;
+        if ((found >> 10 & 1) && resolve_value(doc, s.buf, &vals[10], &bs, &bv) &&
+            bv.type == kTokArrayOpen) {
+            Lexer lx;
+            lex_init(&lx, bs.buf, bv.start + 1, bv.end, kLexObjects);
+            Value e;
+            for (int k = 0; k < 4 && value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose;
+                 k++)
+                m.bbox[k] = number_of(doc, bs.buf, &e, m.bbox[k]);
+        }
+        if (m.ascent == 0 && m.descent == 0) {
+            m.ascent = m.bbox[3];
+            m.descent = m.bbox[1];
+        }
+        if (!(found >> 7 & 1)) m.cap_height = m.ascent;
+        // A descriptor whose ascent and descent say nothing (the wrong way
+        // round, or out of all proportion) states no metrics.
+        m.has = m.ascent > m.descent && m.ascent - m.descent < 10000;
+    }
+    static const int kinds[3] = {kProgType1, kProgTrueType, kProgCff};
+    for (int k = 0; k < 3 && !d->prog; k++) {
+        if (!(found >> (2 + k) & 1)) continue;
+        d->prog = stream_of(doc, &vals[2 + k]);
+        if (d->prog) d->prog_kind = kinds[k];
+    }
+}
+
+// The program's built-in encoding into w->builtin; 0 when it has none that
+// can be read.
+static int read_builtin(const Doc *doc, const Descriptor *d, Buf *scratch, Work *w) {
+    scratch->len = 0;
+    int64_t n = 0;
+    const unsigned char *p = decoded_stream(d->prog, doc->data, doc->len, scratch, &n);
+    if (!p || n <= 0) return 0;
+    memset(w->builtin, 0, sizeof w->builtin);
+    if (d->prog_kind == kProgType1) return type1_builtin_encoding(p, (uint64_t)n, w->builtin) != 0;
+    CffFont cff;
+    if (d->prog_kind == kProgCff && cff_open(p, (uint64_t)n, &cff))
+        return cff_builtin_encoding(&cff, w->builtin, w->builtin_gids) > 0;
+    // A TrueType program (FontFile2, or an OpenType one in FontFile3)
+    // encodes its codes itself only when the font is symbolic; a
+    // nonsymbolic one reads WinAnsi unless the dictionary says otherwise.
+    if (!(d->flags & kFlagSymbolic)) return 0;
+    return ttf_builtin_encoding(p, (uint64_t)n, w->builtin, w->builtin_gids) > 0;
+}
+
+// Whether /Differences names the code.
+static int differs_at(const EncodingInput *in, int c) {
+    for (uint32_t i = 0; i < in->ndiffs; i++)
+        if (in->diffs[i].code == c) return 1;
+    return 0;
+}
+
+static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
+    MapGlyph *out = m->glyphs;
+    int32_t used = 0;
+    for (int c = 0; c < 256; c++) {
+        CodeInfo *ci = &w->enc.code[c];
+        CodeMap *cm = &m->code[c];
+        if (in->widths && in->nwidths
+                ? (c >= in->first_char && c - in->first_char < (int)in->nwidths &&
+                   w->widths[c - in->first_char] != 0)
+                : (ci->name.p || ci->nuni))
+            code_set(m->defined, c);
+        int n = embedded_glyphs(ci->uni, ci->nuni, w->gid, w->chars, SHOW_GLYPHS_MAX);
+        cm->first = (uint16_t)used;
+        cm->n = (uint8_t)n;
+        cm->w_out = 0;
+        for (int k = 0; k < n; k++) {
+            out[used + k] = {w->gid[k], w->chars[k]};
+            cm->w_out += embedded_width(w->gid[k]);
+        }
+        used += n;
+        if (n == 0) code_set(m->lacking, c);
+        // Glyphs that read back as other characters than the code's (the
+        // white square standing in, a decomposition that is no ligature)
+        // keep the code's own for the reader.
+        if (ci->nuni > 0 && !same_text(ci->uni, ci->nuni, w->chars, n)) {
+            cm->text = (uint16_t)m->ntexts;
+            cm->ntext = ci->nuni;
+            for (int k = 0; k < ci->nuni; k++) m->texts[m->ntexts++] = ci->uni[k];
+        }
+        // A code outside /Widths has /MissingWidth, as the font says; a
+        // font that states no advances at all (or a standard font's glyph
+        // that its metrics lack) leaves the embedded font's own.
+        cm->has_w_in = ci->width_src == WIDTH_WIDTHS || ci->width_src == WIDTH_STD14 ||
+            (ci->width_src == WIDTH_MISSING && in->nwidths);
+        cm->w_in = (float)ci->width;
+        if (cm->has_w_in && n > 0) cm->dx = (int32_t)lround(((double)cm->w_out - ci->width) * 100);
+        if (n == 1 && (w->chars[0] == 0x20 || w->chars[0] == 0xA0)) cm->flags |= kCodeSpace;
+        for (int k = 0; k < n; k++)
+            if (w->gid[k] == 32) cm->flags |= kCodeGlyph32;
+    }
+    m->nglyphs = used;
+}
+
+FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
+    const unsigned char *b;
+    int64_t from, to;
+    if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to)) return nullptr;
+    Work *w = (Work *)calloc(1, sizeof(Work));
+    if (!w) return nullptr;
+    FreeOnExit<Work> free_work(w);
+
+    static const char *const keys[kKeys] = {"Subtype", "BaseFont",       "Encoding", "FirstChar",
+                                            "Widths",  "FontDescriptor", "ToUnicode"};
+    Value v[kKeys];
+    uint32_t found = dict_get_keys(b, from, to, keys, kKeys, v);
+    EncodingInput in;
+    memset(&in, 0, sizeof in);
+    in.kind = FONTKIND_TYPE1;
+    in.std14 = -1;
+    GlyphName n;
+    if ((found >> kSubtype & 1) && name_of(b, &v[kSubtype], &n) && glyph_name_is(n, "TrueType"))
+        in.kind = FONTKIND_TRUETYPE;
+    if ((found >> kBaseFont & 1) && name_of(b, &v[kBaseFont], &n)) {
+        in.std14 = std14_by_name(n.p, n.len);
+        in.dingbats = font_name_is_dingbats(n.p, n.len);
+    }
+    if (found >> kEncoding & 1) read_encoding(doc, b, &v[kEncoding], &in, w);
+    if (found >> kWidths & 1)
+        read_widths(doc, b, found >> kFirstChar & 1 ? &v[kFirstChar] : nullptr, &v[kWidths], &in,
+                    w);
+    Descriptor d;
+    memset(&d, 0, sizeof d);
+    if (found >> kDescriptor & 1) read_descriptor(doc, b, &v[kDescriptor], &d);
+    in.missing_width = d.missing_width;
+
+    // The /ToUnicode entries first: they decide whether the program's
+    // encoding is needed at all.
+    int with_tu = 0;
+    const ObjEntry *tu = found >> kToUnicode & 1 ? stream_of(doc, &v[kToUnicode]) : nullptr;
+    if (tu) {
+        scratch->len = 0;
+        int64_t len = 0;
+        const unsigned char *t = decoded_stream(tu, doc->data, doc->len, scratch, &len);
+        if (t) with_tu = tounicode_apply(t, len, &w->tu) > 0;
+    }
+    // A Type 1 or CFF program's encoding also tells which codes it holds
+    // glyphs for: a subset lists just the glyphs it keeps.
+    int from_program = 0;
+    if (d.prog && in.base == ENC_NONE) {
+        int need = d.prog_kind != kProgTrueType;
+        for (int c = 0; c < 256 && !need; c++) {
+            int in_widths = c >= in.first_char && c - in.first_char < (int)in.nwidths;
+            need = w->tu.code[c].uni_src != SRC_TOUNICODE &&
+                (!in.nwidths || (in_widths && w->widths[c - in.first_char] != 0));
+        }
+        if (need && read_builtin(doc, &d, scratch, w)) {
+            in.builtin = w->builtin;
+            from_program = d.prog_kind != kProgTrueType;
+        }
+    }
+    encoding_resolve(&in, &w->enc);
+    if (with_tu)
+        for (int c = 0; c < 256; c++) {
+            const CodeInfo &t = w->tu.code[c];
+            if (t.uni_src != SRC_TOUNICODE) continue;
+            encoding_set_tounicode(&w->enc, c, t.uni, t.nuni);
+        }
+
+    int32_t cap = 0, chars = 0;
+    for (int c = 0; c < 256; c++) {
+        cap += w->enc.code[c].nuni ? SHOW_GLYPHS_MAX : 0;
+        chars += w->enc.code[c].nuni;
+    }
+    size_t bytes =
+        sizeof(FontMap) + (size_t)cap * sizeof(MapGlyph) + (size_t)chars * sizeof(uint32_t);
+    FontMap *m = (FontMap *)calloc(1, bytes);
+    if (!m) return nullptr;
+    m->glyphs = (MapGlyph *)(m + 1);
+    m->texts = (uint32_t *)(m->glyphs + cap);
+    m->embedded = d.prog != nullptr;
+    m->metrics = d.metrics;
+    int16_t std[8];
+    if (!m->metrics.has && in.std14 >= 0 && std14_metrics(in.std14, std)) {
+        FontMetrics &fm = m->metrics;
+        fm.has = 1;
+        fm.ascent = std[0];
+        fm.descent = std[1];
+        fm.cap_height = std[2];
+        fm.italic_angle = std[3] / 10.0;
+        fm.stem_v = 80;
+        for (int k = 0; k < 4; k++) fm.bbox[k] = std[4 + k];
+        // Courier is fixed-pitch, Times serif, the obliques italic.
+        fm.flags = (in.std14 <= STD14_COURIER_BOLDOBLIQUE ? 1 : 0) |
+            (in.std14 >= STD14_TIMES_ROMAN && in.std14 <= STD14_TIMES_BOLDITALIC ? 2 : 0) |
+            (std[3] != 0 ? 64 : 0);
+    }
+    build_codes(&in, w, m);
+    if (from_program)
+        for (int c = 0; c < 256; c++)
+            if (!w->builtin[c].p && !differs_at(&in, c))
+                m->defined[c >> 3] &= (unsigned char)~(1u << (c & 7));
+    return m;
+}
+
+int font_map_must_keep(const FontMap *m, int shown_only) {
+    if (!m || !m->embedded) return 0;
+    const unsigned char *which = shown_only ? m->shown : m->defined;
+    for (int i = 0; i < 32; i++)
+        if (which[i] & m->lacking[i]) return 1;
+    return 0;
+}

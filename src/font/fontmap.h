@@ -1,0 +1,78 @@
+// How the codes of one simple input font are shown in the embedded font:
+// per code the glyphs that show its characters and the advance the input
+// font gives it, read from the font dictionary, its encoding, its
+// /ToUnicode CMap and its program.
+#pragma once
+#include <stdint.h>
+
+#include "base/buf.h"
+#include "font/showable.h"
+#include "reader/doc.h"
+
+struct MapGlyph {
+    uint16_t gid;
+    uint32_t uni;  // the character the glyph stands for (for the ToUnicode map)
+};
+
+struct CodeMap {
+    uint16_t first;    // its glyphs: FontMap::glyphs[first .. first + n)
+    uint8_t n;         // 0: the embedded font cannot show the code (or it has no character)
+    uint8_t has_w_in;  // the input font states an advance for the code
+    float w_in;        // that advance, in 1/1000 of text space
+    int32_t w_out;     // the advances of the n glyphs, in the embedded font's /W units
+    int32_t dx;        // w_out less w_in in hundredths (0 when w_in is not stated)
+    // The code's characters, FontMap::texts[text .. text + ntext), when the
+    // glyphs read back as other ones (a decomposition that is no ligature,
+    // the white square); ntext 0 when they read back as the code's own.
+    uint16_t text;
+    uint8_t ntext;
+    uint8_t flags;  // kCodeSpace, kCodeGlyph32
+};
+
+// CodeMap::flags: the code shows one glyph that stands for a space; one of
+// its glyphs is the embedded font's glyph 32.
+enum { kCodeSpace = 1, kCodeGlyph32 = 2 };
+
+// The metrics a font descriptor states (in 1/1000 em), which readers use
+// for the extent of the text in the font.
+struct FontMetrics {
+    int32_t has;  // 0: the font states none
+    int32_t flags;
+    double ascent, descent, cap_height, italic_angle, stem_v;
+    double bbox[4];
+};
+
+struct FontMap {
+    CodeMap code[256];
+    MapGlyph *glyphs;  // in the same block as the map
+    int32_t nglyphs;
+    uint32_t *texts;  // the same
+    int32_t ntexts;
+    int32_t embedded;  // the descriptor names a font program
+    FontMetrics metrics;
+    // Bitmaps of 256 codes (bit c % 8 of byte c / 8): the codes the font
+    // defines (within /FirstChar../LastChar with a non-zero width, or,
+    // without /Widths, with a glyph name or a character; of an embedded
+    // Type 1 or CFF program, only those its encoding or /Differences
+    // give a glyph), those the
+    // embedded font cannot show, and those some content shows in the font
+    // (filled by the scan that decides whether the font is kept).
+    unsigned char defined[32];
+    unsigned char lacking[32];
+    unsigned char shown[32];
+};
+
+static inline int code_bit(const unsigned char *bits, int c) { return bits[c >> 3] >> (c & 7) & 1; }
+static inline void code_set(unsigned char *bits, int c) {
+    bits[c >> 3] = (unsigned char)(bits[c >> 3] | 1u << (c & 7));
+}
+
+// The map of the simple font whose dictionary is e, or null when memory runs
+// out. scratch is working space for decoding streams (its contents are
+// replaced). The caller frees the result with free().
+FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch);
+
+// Whether the font must be carried as it is: its program is embedded and a
+// code that it defines (shown_only: that some content shows) is one the
+// embedded font cannot show.
+int font_map_must_keep(const FontMap *m, int shown_only);

@@ -1,0 +1,113 @@
+// Characters of the embedded font. Its cmap is looked up once per
+// character and process (the font never changes); a character it lacks
+// may still be shown by the glyphs of its compatibility or canonical
+// decomposition, as a reader would draw the ligature ﬀ as two f.
+#include "font/showable.h"
+
+#include "data/embedded.h"
+#include "font/decompose.h"
+#include "font/ttf.h"
+
+// Per BMP character: 0 not yet looked up, 1 no glyph, g + 2 glyph g.
+static int32_t s_bmp[65536];
+
+static int text_char(uint32_t u) {
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return 0;
+    if (u >= 0xD800 && u < 0xE000) return 0;
+    if ((u & 0xFFFE) == 0xFFFE || (u >= 0xFDD0 && u <= 0xFDEF)) return 0;
+    return u <= 0x10FFFF;
+}
+
+static int lookup(uint32_t u) {
+    if (!g_ttf_ready) return -1;
+    int g = ttf_unicode_to_gid(g_font_liberation_sans, g_font_liberation_sans_len, u);
+    return g > 0 ? g : -1;
+}
+
+int embedded_gid(uint32_t u) {
+    if (!text_char(u)) return -1;
+    if (u > 0xFFFF) return lookup(u);
+    int32_t v = s_bmp[u];
+    if (v == 0) {
+        int g = lookup(u);
+        v = g < 0 ? 1 : g + 2;
+        // Before the font's facts are read every lookup fails; that answer
+        // is not kept.
+        if (g_ttf_ready) s_bmp[u] = v;
+    }
+    return v == 1 ? -1 : v - 2;
+}
+
+// Appends the glyphs of u at *n; 0 when it cannot be shown.
+static int glyphs_of(uint32_t u, int depth, uint16_t *gid, uint32_t *chars, int cap, int *n) {
+    int g = embedded_gid(u);
+    if (g >= 0) {
+        if (*n >= cap) return 0;
+        gid[*n] = (uint16_t)g;
+        chars[*n] = u;
+        (*n)++;
+        return 1;
+    }
+    uint32_t parts[DECOMP_MAX];
+    int k = depth < 4 ? unicode_decompose(u, parts, nullptr) : 0;
+    if (k == 0) return 0;
+    for (int i = 0; i < k; i++)
+        if (!glyphs_of(parts[i], depth + 1, gid, chars, cap, n)) return 0;
+    return 1;
+}
+
+int embedded_glyphs(const uint32_t *uni, int n, uint16_t *gid, uint32_t *chars, int cap) {
+    int count = 0;
+    for (int i = 0; i < n; i++)
+        if (!glyphs_of(uni[i], 0, gid, chars, cap, &count)) return 0;
+    return count;
+}
+
+int embedded_square_gid(void) {
+    int g = embedded_gid(0x25A1);
+    // Before the font's facts are read (or for a font without the square)
+    // glyph 1 stands in: anything but glyph 0.
+    return g >= 0 ? g : 1;
+}
+
+int32_t embedded_width(uint32_t gid) {
+    int64_t upm = g_ttf_ready ? (int64_t)g_ttf_upm : 1000;
+    int a = ttf_advance(g_font_liberation_sans, g_font_liberation_sans_len, (uint16_t)gid);
+    if (a <= 0 || upm <= 0) return 500;
+    return (int32_t)((int64_t)a * 1000 / upm);
+}
+
+int ligature_letters(uint32_t u, uint32_t out[3]) {
+    if (u < 0xFB00 || u > 0xFB06) return 0;
+    uint32_t parts[DECOMP_MAX];
+    int n = unicode_decompose(u, parts, nullptr);
+    if (n <= 0 || n > 3) return 0;
+    for (int i = 0; i < n; i++) out[i] = parts[i];
+    return n;
+}
+
+// The characters with ligatures spelt out, at most cap of them; -1 when
+// they do not fit.
+static int spelt(const uint32_t *a, int na, uint32_t *out, int cap) {
+    int n = 0;
+    for (int i = 0; i < na; i++) {
+        uint32_t l[3];
+        int k = ligature_letters(a[i], l);
+        if (k == 0) {
+            l[0] = a[i];
+            k = 1;
+        }
+        if (n + k > cap) return -1;
+        for (int j = 0; j < k; j++) out[n++] = l[j];
+    }
+    return n;
+}
+
+int same_text(const uint32_t *a, int na, const uint32_t *b, int nb) {
+    uint32_t x[3 * SHOW_GLYPHS_MAX], y[3 * SHOW_GLYPHS_MAX];
+    int nx = spelt(a, na, x, 3 * SHOW_GLYPHS_MAX), ny = spelt(b, nb, y, 3 * SHOW_GLYPHS_MAX);
+    if (nx < 0 || ny < 0 || nx != ny) return 0;
+    for (int i = 0; i < nx; i++)
+        if (x[i] != y[i]) return 0;
+    return 1;
+}

@@ -1,0 +1,33 @@
+// The characters the embedded font can show, the glyphs that show them and
+// their widths.
+#pragma once
+#include <stdint.h>
+
+// The most glyphs that show one character code of an input font (a ligature
+// code whose characters decompose again stays within it).
+#define SHOW_GLYPHS_MAX 8
+
+// The embedded font's glyph for the character u, or -1 when it has none.
+// Control characters, surrogates and noncharacters have none: they are not
+// text that a glyph shows.
+int embedded_gid(uint32_t u);
+// The glyphs that show the characters uni[0..n) in order: a character the
+// font lacks is shown by the glyphs of its decomposition (a ligature by its
+// letters, an OHM SIGN by Omega), recursively. Writes each glyph and the
+// character it stands for, and returns their number; 0 when some character
+// cannot be shown, when n is 0 or when more than cap glyphs would be needed.
+int embedded_glyphs(const uint32_t *uni, int n, uint16_t *gid, uint32_t *chars, int cap);
+// The glyph that stands in for a character the font cannot show, U+25A1
+// WHITE SQUARE (never .notdef, which PDF/A forbids showing).
+int embedded_square_gid(void);
+// A glyph's width in the glyph space of 1000 units per em, as the embedded
+// font's /W array states it (truncated); 500 when it cannot be read.
+int32_t embedded_width(uint32_t gid);
+
+// The letters a Latin ligature (U+FB00 to U+FB06) stands for, as readers
+// extract them (f, i for ﬁ): written to out (at most 3) and counted; 0 for
+// any other character.
+int ligature_letters(uint32_t u, uint32_t out[3]);
+// Whether the characters a and b read alike once ligatures are taken for
+// their letters.
+int same_text(const uint32_t *a, int na, const uint32_t *b, int nb);
