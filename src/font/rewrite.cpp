@@ -187,6 +187,8 @@ static inline int hex_val(unsigned char ch) {
 static int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
     const unsigned char *b = r->c;
     if (t->type == kTokString) {
+        // Most bytes stand for themselves.
+        if (*i < t->body_end && b[*i] != '\\' && b[*i] != '\r') return b[(*i)++];
         int code, kind;
         while ((kind = lex_string_char(b, i, t->body_end, &code)) != kStrEnd)
             if (kind == kStrChar) return code;
@@ -367,7 +369,7 @@ static int plan_items(Rw *r, int32_t *lead) {
         r->items = n;
         r->cap_items = most;
     }
-    const FontMap *m = ts.font->map;
+    FontMap *m = ts.font->map;
     unsigned char *used = g_tu_used;
     uint32_t *uni = g_tu_uni;
     CodeShow s;
@@ -397,10 +399,13 @@ static int plan_items(Rw *r, int32_t *lead) {
                 it.space = c->flags & kCodeSpace;
                 if (c->flags & kCodeGlyph32) r->shows_32 = 1;
                 dx = c->dx;
-                for (int g = 0; g < c->n; g++) {
-                    const MapGlyph &mg = it.glyphs[g];
-                    used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
-                    if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                if (!code_bit(m->recorded, code)) {
+                    code_set(m->recorded, code);
+                    for (int g = 0; g < c->n; g++) {
+                        const MapGlyph &mg = it.glyphs[g];
+                        used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
+                        if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                    }
                 }
             } else {
                 code_show(ts.font, code, &s);
@@ -494,9 +499,16 @@ static int plan_items(Rw *r, int32_t *lead) {
 // surrogate pairs).
 static const uint64_t kItemMost = 320;
 
+// The numbers are planned in hundredths of a TJ unit but written as whole
+// units: each written number brings the sum of those written to the
+// rounded sum of the planned ones, so no glyph stands more than half a unit
+// (half a thousandth of the font size) from its planned place and the
+// rounding never accumulates. Whole numbers are shorter to write and read.
 struct Emit {
     unsigned char *p;
     int in_array, in_string, hex;
+    int64_t planned;  // the numbers planned so far, in hundredths
+    int64_t written;  // the numbers written so far, in units
 };
 
 static inline void e_bytes(Emit *e, const char *s, size_t n) {
@@ -545,23 +557,17 @@ static void e_scaled(Emit *e, int64_t v, int decimals) {
     }
 }
 
-// A number in hundredths, as PDF writes it (no exponent, no trailing zeros).
-static void e_number(Emit *e, int32_t v) {
-    uint32_t a = v < 0 ? (uint32_t)0 - (uint32_t)v : (uint32_t)v;
+// A whole number as PDF writes it.
+static void e_int(Emit *e, int64_t v) {
+    uint64_t a = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     if (v < 0) *e->p++ = '-';
-    uint32_t whole = a / 100, frac = a % 100;
-    char d[12];
+    char d[24];
     int n = 0;
     do {
-        d[n++] = (char)('0' + whole % 10);
-        whole /= 10;
-    } while (whole > 0);
+        d[n++] = (char)('0' + a % 10);
+        a /= 10;
+    } while (a > 0);
     while (n > 0) *e->p++ = (unsigned char)d[--n];
-    if (frac != 0) {
-        *e->p++ = '.';
-        *e->p++ = (unsigned char)('0' + frac / 10);
-        if (frac % 10 != 0) *e->p++ = (unsigned char)('0' + frac % 10);
-    }
 }
 
 static void open_array(Emit *e) {
@@ -580,36 +586,66 @@ static void close_array(Emit *e) {
     e->in_array = 0;
 }
 
-static void put_number(Emit *e, int32_t v) {
+static inline void put_number(Emit *e, int32_t v) {
     if (v == 0) return;
+    e->planned += v;
+    int64_t to = e->planned >= 0 ? (e->planned + 50) / 100 : -((-e->planned + 50) / 100);
+    int64_t n = to - e->written;
+    if (n == 0) return;
+    e->written = to;
     close_string(e);
     open_array(e);
-    e_number(e, v);
+    e_int(e, n);
+}
+
+// The characters of a word's ActualText, as put_actual_text writes them
+// (ligatures as their letters, as readers extract the input's); returns
+// how many (at most 3 per character, each below 0x110000).
+static int word_chars(const Item &it, int g, uint32_t out[3]) {
+    uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
+    int nl = ligature_letters(u, out);
+    if (nl > 0) return nl;
+    out[0] = u;
+    return 1;
 }
 
 // The marked-content property list of a word: its characters as a text
-// string (UTF-16BE with its byte order mark).
+// string. Printable ASCII is the same in PDFDocEncoding, so a word of only
+// such characters is a literal string (a quarter of the bytes); any other
+// is UTF-16BE with its byte order mark.
 static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to) {
-    e_bytes(e, "/Span<</ActualText<FEFF", 23);
+    int ascii = 1;
+    for (int64_t i = from; i <= to && ascii; i++) {
+        const Item &it = items[i];
+        int n = it.ntext > 0 ? it.ntext : it.n;
+        for (int g = 0; g < n && ascii; g++) {
+            uint32_t l[3];
+            int nl = word_chars(it, g, l);
+            for (int j = 0; j < nl; j++) ascii &= l[j] >= 0x20 && l[j] < 0x7F;
+        }
+    }
+    e_bytes(e, ascii ? "/Span<</ActualText(" : "/Span<</ActualText<FEFF", ascii ? 19 : 23);
     for (int64_t i = from; i <= to; i++) {
         const Item &it = items[i];
         int n = it.ntext > 0 ? it.ntext : it.n;
         for (int g = 0; g < n; g++) {
-            uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
-            // Ligatures as their letters, as readers extract the input's.
             uint32_t l[3];
-            int nl = ligature_letters(u, l);
-            for (int j = 0; j + 1 < nl; j++) e_hex4(e, l[j]);
-            if (nl > 0) u = l[nl - 1];
-            if (u >= 0x10000) {
-                e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
-                e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
-            } else {
-                e_hex4(e, u);
+            int nl = word_chars(it, g, l);
+            for (int j = 0; j < nl; j++) {
+                uint32_t u = l[j];
+                if (ascii) {
+                    if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
+                    *e->p++ = (unsigned char)u;
+                } else if (u >= 0x10000) {
+                    e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
+                    e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
+                } else {
+                    e_hex4(e, u);
+                }
             }
         }
     }
-    e_bytes(e, ">>>BDC", 6);
+    e_bytes(e, ascii ? ")>>BDC" : ">>>BDC", 6);
 }
 
 // A spacing operator with the input's own operand again (0 when the
@@ -633,7 +669,7 @@ static void write_items(Rw *r, int32_t lead) {
         r->failed = 1;
         return;
     }
-    Emit e = {r->out.data + r->out.len, 0, 0, 0};
+    Emit e = {r->out.data + r->out.len, 0, 0, 0, 0, 0};
     put_number(&e, lead);
     const Item *items = r->items;
     for (int64_t i = 0; i < r->nitems; i++) {
