@@ -184,11 +184,9 @@ static inline int hex_val(unsigned char ch) {
 // Line continuations of a literal string stand for no code; in a hex string
 // white space (and any other stray byte) is ignored and an odd final digit
 // is followed by 0.
-static int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
+static int next_code_slow(const Rw *r, const Token *t, int64_t *i, int *hi) {
     const unsigned char *b = r->c;
     if (t->type == kTokString) {
-        // Most bytes stand for themselves.
-        if (*i < t->body_end && b[*i] != '\\' && b[*i] != '\r') return b[(*i)++];
         int code, kind;
         while ((kind = lex_string_char(b, i, t->body_end, &code)) != kStrEnd)
             if (kind == kStrChar) return code;
@@ -211,6 +209,18 @@ static int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
         return code;
     }
     return -1;
+}
+
+static inline int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
+    // Most bytes of a literal string stand for themselves.
+    if (t->type == kTokString && *i < t->body_end) {
+        unsigned char ch = r->c[*i];
+        if (ch != '\\' && ch != '\r') {
+            (*i)++;
+            return ch;
+        }
+    }
+    return next_code_slow(r, t, i, hi);
 }
 
 // The string re-encoded as it stands, one glyph run per code; a line
@@ -527,7 +537,10 @@ static inline void e_hex4(Emit *e, uint32_t v) {
 
 // A glyph byte inside a literal string (see out_lit_byte).
 static inline void e_lit(Emit *e, unsigned char ch) {
-    if (ch == '(' || ch == ')' || ch == '\\') {
+    // Only bytes up to the backslash need a look.
+    if (ch > '\\') {
+        *e->p++ = ch;
+    } else if (ch == '(' || ch == ')' || ch == '\\') {
         *e->p++ = '\\';
         *e->p++ = ch;
     } else if (ch == '\r') {
@@ -557,10 +570,17 @@ static void e_scaled(Emit *e, int64_t v, int decimals) {
     }
 }
 
-// A whole number as PDF writes it.
-static void e_int(Emit *e, int64_t v) {
+// A whole number as PDF writes it. Most are below 1000.
+static inline void e_int(Emit *e, int64_t v) {
     uint64_t a = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     if (v < 0) *e->p++ = '-';
+    if (a < 1000) {
+        unsigned u = (unsigned)a;
+        if (u >= 100) *e->p++ = (unsigned char)('0' + u / 100);
+        if (u >= 10) *e->p++ = (unsigned char)('0' + u / 10 % 10);
+        *e->p++ = (unsigned char)('0' + u % 10);
+        return;
+    }
     char d[24];
     int n = 0;
     do {
@@ -701,7 +721,10 @@ static void write_items(Rw *r, int32_t lead) {
             if (e.hex) {
                 e_hex4(&e, g);
             } else {
-                e_lit(&e, (unsigned char)(g >> 8));
+                if (g >> 8)
+                    e_lit(&e, (unsigned char)(g >> 8));
+                else
+                    *e.p++ = 0;
                 e_lit(&e, (unsigned char)(g & 0xFF));
             }
         }
