@@ -389,8 +389,11 @@ static int plan_items(Rw *r, int32_t *lead) {
             int32_t v = number_hundredths(r->c, &t);
             if (r->nitems == 0)
                 *lead += v;
-            else
+            else {
+                // A number moves the next glyph back: it narrows the gap.
                 r->items[r->nitems - 1].num_after += v;
+                r->items[r->nitems - 1].gap_in -= v;
+            }
             continue;
         }
         int64_t i = t.body_start;
@@ -441,7 +444,6 @@ static int plan_items(Rw *r, int32_t *lead) {
         }
     }
     int change = r->shows_32 && ts.tw != 0;
-    for (int64_t i = 0; i < r->nitems; i++) r->items[i].gap_in -= r->items[i].num_after;
     int64_t start = 0;
     while (start < r->nitems) {
         // A word: codes without a gap or a space between them in the input.
