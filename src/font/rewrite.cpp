@@ -356,6 +356,12 @@ static int spread_word(Item *items, int64_t start, int64_t end) {
     return 1;
 }
 
+// Whether code i of n is the last of its word: a word is codes without a
+// gap or a space between them in the input.
+static inline int word_ends(const Item *items, int64_t n, int64_t i) {
+    return i + 1 >= n || items[i].space || items[i + 1].space || breaks_word(items[i].gap_in);
+}
+
 // The codes of the operand's elements, the numbers written after each and
 // the words that are marked; *lead: the input's numbers before the first
 // code. Returns 1 when the operand must be written anew (a number or a
@@ -444,45 +450,48 @@ static int plan_items(Rw *r, int32_t *lead) {
         }
     }
     int change = r->shows_32 && ts.tw != 0;
+    Item *items = r->items;
+    int64_t n = r->nitems;
     int64_t start = 0;
-    while (start < r->nitems) {
-        // A word: codes without a gap or a space between them in the input.
-        int64_t end = start;
-        while (end + 1 < r->nitems && !r->items[end].space && !r->items[end + 1].space &&
-               !breaks_word(r->items[end].gap_in))
-            end++;
+    int end_next = n > 0 && word_ends(items, n, 0);
+    while (start < n) {
         // Its first glyph stands where the input's does, its last ends where
         // the input's ends (so the word has the input's extent), and the
-        // glyphs between drift at most kDriftMost.
+        // glyphs between drift at most kDriftMost. A word that the numbers
+        // cut, or whose glyphs read back as other characters, is marked.
         int32_t pending = 0;
-        for (int64_t i = start; i <= end; i++) {
-            Item &it = r->items[i];
-            pending += it.x;
-            if (i == end) {
-                it.emit = pending;
-            } else if (i + 1 == end) {
-                it.emit = pending + r->items[end].x;
-                pending = -r->items[end].x;
-                continue;
-            } else if (pending > kDriftMost || pending < -kDriftMost) {
-                // A positive number moves the next glyph back: an overlap.
-                int32_t e = pending > kOverlapMost ? kOverlapMost
-                    : pending < -kGapMost          ? -kGapMost
-                                                   : pending;
-                if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
-                it.emit = e;
-            }
-            pending -= it.emit;
-        }
-        // A word that the numbers cut, or whose glyphs read back as other
-        // characters, is marked.
         int text = 0, cut = 0;
-        for (int64_t j = start; j <= end; j++) {
-            const Item &w = r->items[j];
-            if (w.emit != 0) change = 1;
-            text |= w.ntext > 0;
-            cut |= j < end && breaks_word(w.tc_gap - w.num_after - w.emit);
+        int64_t end = start;
+        for (int64_t i = start;; i++) {
+            Item &it = items[i];
+            int last = end_next;
+            if (!last) end_next = word_ends(items, n, i + 1);
+            pending += it.x;
+            if (last) {
+                it.emit = pending;
+            } else if (end_next) {
+                it.emit = pending + items[i + 1].x;
+                pending = -items[i + 1].x;
+            } else {
+                if (pending > kDriftMost || pending < -kDriftMost) {
+                    // A positive number moves the next glyph back: an overlap.
+                    int32_t e = pending > kOverlapMost ? kOverlapMost
+                        : pending < -kGapMost          ? -kGapMost
+                                                       : pending;
+                    if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
+                    it.emit = e;
+                }
+                pending -= it.emit;
+            }
+            if (it.emit != 0) change = 1;
+            text |= it.ntext > 0;
+            if (last) {
+                end = i;
+                break;
+            }
+            cut |= breaks_word(it.tc_gap - it.num_after - it.emit);
         }
+        if (end + 1 < n) end_next = word_ends(items, n, end + 1);
         int mark = text || (cut && !spread_word(r->items, start, end));
         // A word of one glyph cannot both start and end where the input's
         // does by its place alone: it ends by the character spacing (which
