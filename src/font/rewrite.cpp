@@ -69,11 +69,9 @@ struct TextState {
 struct Item {
     const MapGlyph *glyphs;  // its glyphs (as code_show gives them)
     const uint32_t *text;    // its own characters when the glyphs read otherwise
-    int32_t tok;             // its string among the operand's elements
     int32_t x;               // the TJ number it needs
     int32_t num_after;       // the input's numbers after it
     int32_t gap_in;          // the gap a reader sees after it in the input
-    int32_t tc_gap;          // the part of that gap that the character spacing makes
     int32_t emit;            // the number written after it
     uint8_t n;               // glyphs
     uint8_t ntext;
@@ -335,15 +333,16 @@ static inline int32_t hundredths(double v) {
 // A word that its numbers would cut gets them spread evenly over its gaps
 // instead: it still starts and ends where the input's does, and no gap
 // inside it reads as a break, so it needs no marked span. 0 (the numbers
-// left as they were) when even spread they cut it.
-static int spread_word(Item *items, int64_t start, int64_t end) {
+// left as they were) when even spread they cut it. tc: the gap that the
+// character spacing makes after each code.
+static int spread_word(Item *items, int64_t start, int64_t end, int32_t tc) {
     int64_t total = 0;
     for (int64_t i = start; i <= end; i++) total += items[i].x;
     int64_t gaps = end - start, done = 0;
     for (int64_t k = 0; k < gaps; k++) {
         int64_t upto = total * (k + 1) / gaps;
         const Item &w = items[start + k];
-        if (breaks_word(w.tc_gap - w.num_after - (int32_t)(upto - done))) return 0;
+        if (breaks_word(tc - w.num_after - (int32_t)(upto - done))) return 0;
         done = upto;
     }
     done = 0;
@@ -437,7 +436,6 @@ static int plan_items(Rw *r, int32_t *lead) {
                     if (s.glyphs[g].gid == 32) r->shows_32 = 1;
                 dx = s.dx;
             }
-            it.tok = (int32_t)e;
             it.hex = hex;
             it.span = 0;
             it.num_after = 0;
@@ -446,7 +444,6 @@ static int plan_items(Rw *r, int32_t *lead) {
             // A reader takes Tc and Tw for gaps, not for parts of the glyph.
             it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
             it.gap_in = tc + sp;
-            it.tc_gap = tc;
         }
     }
     int change = r->shows_32 && ts.tw != 0;
@@ -489,10 +486,10 @@ static int plan_items(Rw *r, int32_t *lead) {
                 end = i;
                 break;
             }
-            cut |= breaks_word(it.tc_gap - it.num_after - it.emit);
+            cut |= breaks_word(tc - it.num_after - it.emit);
         }
         if (end + 1 < n) end_next = word_ends(items, n, end + 1);
-        int mark = text || (cut && !spread_word(r->items, start, end));
+        int mark = text || (cut && !spread_word(r->items, start, end, tc));
         // A word of one glyph cannot both start and end where the input's
         // does by its place alone: it ends by the character spacing (which
         // readers take off a glyph's advance only at the end of a span).
