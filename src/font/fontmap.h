@@ -60,6 +60,9 @@ struct FontMap {
     unsigned char defined[32];
     unsigned char lacking[32];
     unsigned char shown[32];
+    // The codes whose glyphs the rewriting has already recorded as used
+    // (in g_tu_used and g_tu_uni): each code's once per conversion.
+    unsigned char recorded[32];
 };
 
 static inline int code_bit(const unsigned char *bits, int c) { return bits[c >> 3] >> (c & 7) & 1; }

@@ -69,11 +69,9 @@ struct TextState {
 struct Item {
     const MapGlyph *glyphs;  // its glyphs (as code_show gives them)
     const uint32_t *text;    // its own characters when the glyphs read otherwise
-    int32_t tok;             // its string among the operand's elements
     int32_t x;               // the TJ number it needs
     int32_t num_after;       // the input's numbers after it
     int32_t gap_in;          // the gap a reader sees after it in the input
-    int32_t tc_gap;          // the part of that gap that the character spacing makes
     int32_t emit;            // the number written after it
     uint8_t n;               // glyphs
     uint8_t ntext;
@@ -184,7 +182,7 @@ static inline int hex_val(unsigned char ch) {
 // Line continuations of a literal string stand for no code; in a hex string
 // white space (and any other stray byte) is ignored and an odd final digit
 // is followed by 0.
-static int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
+static int next_code_slow(const Rw *r, const Token *t, int64_t *i, int *hi) {
     const unsigned char *b = r->c;
     if (t->type == kTokString) {
         int code, kind;
@@ -209,6 +207,18 @@ static int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
         return code;
     }
     return -1;
+}
+
+static inline int next_code(const Rw *r, const Token *t, int64_t *i, int *hi) {
+    // Most bytes of a literal string stand for themselves.
+    if (t->type == kTokString && *i < t->body_end) {
+        unsigned char ch = r->c[*i];
+        if (ch != '\\' && ch != '\r') {
+            (*i)++;
+            return ch;
+        }
+    }
+    return next_code_slow(r, t, i, hi);
 }
 
 // The string re-encoded as it stands, one glyph run per code; a line
@@ -323,15 +333,16 @@ static inline int32_t hundredths(double v) {
 // A word that its numbers would cut gets them spread evenly over its gaps
 // instead: it still starts and ends where the input's does, and no gap
 // inside it reads as a break, so it needs no marked span. 0 (the numbers
-// left as they were) when even spread they cut it.
-static int spread_word(Item *items, int64_t start, int64_t end) {
+// left as they were) when even spread they cut it. tc: the gap that the
+// character spacing makes after each code.
+static int spread_word(Item *items, int64_t start, int64_t end, int32_t tc) {
     int64_t total = 0;
     for (int64_t i = start; i <= end; i++) total += items[i].x;
     int64_t gaps = end - start, done = 0;
     for (int64_t k = 0; k < gaps; k++) {
         int64_t upto = total * (k + 1) / gaps;
         const Item &w = items[start + k];
-        if (breaks_word(w.tc_gap - w.num_after - (int32_t)(upto - done))) return 0;
+        if (breaks_word(tc - w.num_after - (int32_t)(upto - done))) return 0;
         done = upto;
     }
     done = 0;
@@ -342,6 +353,12 @@ static int spread_word(Item *items, int64_t start, int64_t end) {
     }
     items[end].emit = 0;
     return 1;
+}
+
+// Whether code i of n is the last of its word: a word is codes without a
+// gap or a space between them in the input.
+static inline int word_ends(const Item *items, int64_t n, int64_t i) {
+    return i + 1 >= n || items[i].space || items[i + 1].space || breaks_word(items[i].gap_in);
 }
 
 // The codes of the operand's elements, the numbers written after each and
@@ -367,7 +384,7 @@ static int plan_items(Rw *r, int32_t *lead) {
         r->items = n;
         r->cap_items = most;
     }
-    const FontMap *m = ts.font->map;
+    FontMap *m = ts.font->map;
     unsigned char *used = g_tu_used;
     uint32_t *uni = g_tu_uni;
     CodeShow s;
@@ -377,8 +394,11 @@ static int plan_items(Rw *r, int32_t *lead) {
             int32_t v = number_hundredths(r->c, &t);
             if (r->nitems == 0)
                 *lead += v;
-            else
+            else {
+                // A number moves the next glyph back: it narrows the gap.
                 r->items[r->nitems - 1].num_after += v;
+                r->items[r->nitems - 1].gap_in -= v;
+            }
             continue;
         }
         int64_t i = t.body_start;
@@ -397,10 +417,13 @@ static int plan_items(Rw *r, int32_t *lead) {
                 it.space = c->flags & kCodeSpace;
                 if (c->flags & kCodeGlyph32) r->shows_32 = 1;
                 dx = c->dx;
-                for (int g = 0; g < c->n; g++) {
-                    const MapGlyph &mg = it.glyphs[g];
-                    used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
-                    if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                if (!code_bit(m->recorded, code)) {
+                    code_set(m->recorded, code);
+                    for (int g = 0; g < c->n; g++) {
+                        const MapGlyph &mg = it.glyphs[g];
+                        used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
+                        if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                    }
                 }
             } else {
                 code_show(ts.font, code, &s);
@@ -413,7 +436,6 @@ static int plan_items(Rw *r, int32_t *lead) {
                     if (s.glyphs[g].gid == 32) r->shows_32 = 1;
                 dx = s.dx;
             }
-            it.tok = (int32_t)e;
             it.hex = hex;
             it.span = 0;
             it.num_after = 0;
@@ -422,51 +444,52 @@ static int plan_items(Rw *r, int32_t *lead) {
             // A reader takes Tc and Tw for gaps, not for parts of the glyph.
             it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
             it.gap_in = tc + sp;
-            it.tc_gap = tc;
         }
     }
     int change = r->shows_32 && ts.tw != 0;
-    for (int64_t i = 0; i < r->nitems; i++) r->items[i].gap_in -= r->items[i].num_after;
+    Item *items = r->items;
+    int64_t n = r->nitems;
     int64_t start = 0;
-    while (start < r->nitems) {
-        // A word: codes without a gap or a space between them in the input.
-        int64_t end = start;
-        while (end + 1 < r->nitems && !r->items[end].space && !r->items[end + 1].space &&
-               !breaks_word(r->items[end].gap_in))
-            end++;
+    int end_next = n > 0 && word_ends(items, n, 0);
+    while (start < n) {
         // Its first glyph stands where the input's does, its last ends where
         // the input's ends (so the word has the input's extent), and the
-        // glyphs between drift at most kDriftMost.
+        // glyphs between drift at most kDriftMost. A word that the numbers
+        // cut, or whose glyphs read back as other characters, is marked.
         int32_t pending = 0;
-        for (int64_t i = start; i <= end; i++) {
-            Item &it = r->items[i];
-            pending += it.x;
-            if (i == end) {
-                it.emit = pending;
-            } else if (i + 1 == end) {
-                it.emit = pending + r->items[end].x;
-                pending = -r->items[end].x;
-                continue;
-            } else if (pending > kDriftMost || pending < -kDriftMost) {
-                // A positive number moves the next glyph back: an overlap.
-                int32_t e = pending > kOverlapMost ? kOverlapMost
-                    : pending < -kGapMost          ? -kGapMost
-                                                   : pending;
-                if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
-                it.emit = e;
-            }
-            pending -= it.emit;
-        }
-        // A word that the numbers cut, or whose glyphs read back as other
-        // characters, is marked.
         int text = 0, cut = 0;
-        for (int64_t j = start; j <= end; j++) {
-            const Item &w = r->items[j];
-            if (w.emit != 0) change = 1;
-            text |= w.ntext > 0;
-            cut |= j < end && breaks_word(w.tc_gap - w.num_after - w.emit);
+        int64_t end = start;
+        for (int64_t i = start;; i++) {
+            Item &it = items[i];
+            int last = end_next;
+            if (!last) end_next = word_ends(items, n, i + 1);
+            pending += it.x;
+            if (last) {
+                it.emit = pending;
+            } else if (end_next) {
+                it.emit = pending + items[i + 1].x;
+                pending = -items[i + 1].x;
+            } else {
+                if (pending > kDriftMost || pending < -kDriftMost) {
+                    // A positive number moves the next glyph back: an overlap.
+                    int32_t e = pending > kOverlapMost ? kOverlapMost
+                        : pending < -kGapMost          ? -kGapMost
+                                                       : pending;
+                    if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
+                    it.emit = e;
+                }
+                pending -= it.emit;
+            }
+            if (it.emit != 0) change = 1;
+            text |= it.ntext > 0;
+            if (last) {
+                end = i;
+                break;
+            }
+            cut |= breaks_word(tc - it.num_after - it.emit);
         }
-        int mark = text || (cut && !spread_word(r->items, start, end));
+        if (end + 1 < n) end_next = word_ends(items, n, end + 1);
+        int mark = text || (cut && !spread_word(r->items, start, end, tc));
         // A word of one glyph cannot both start and end where the input's
         // does by its place alone: it ends by the character spacing (which
         // readers take off a glyph's advance only at the end of a span).
@@ -494,9 +517,16 @@ static int plan_items(Rw *r, int32_t *lead) {
 // surrogate pairs).
 static const uint64_t kItemMost = 320;
 
+// The numbers are planned in hundredths of a TJ unit but written as whole
+// units: each written number brings the sum of those written to the
+// rounded sum of the planned ones, so no glyph stands more than half a unit
+// (half a thousandth of the font size) from its planned place and the
+// rounding never accumulates. Whole numbers are shorter to write and read.
 struct Emit {
     unsigned char *p;
     int in_array, in_string, hex;
+    int64_t planned;  // the numbers planned so far, in hundredths
+    int64_t written;  // the numbers written so far, in units
 };
 
 static inline void e_bytes(Emit *e, const char *s, size_t n) {
@@ -515,7 +545,10 @@ static inline void e_hex4(Emit *e, uint32_t v) {
 
 // A glyph byte inside a literal string (see out_lit_byte).
 static inline void e_lit(Emit *e, unsigned char ch) {
-    if (ch == '(' || ch == ')' || ch == '\\') {
+    // Only bytes up to the backslash need a look.
+    if (ch > '\\') {
+        *e->p++ = ch;
+    } else if (ch == '(' || ch == ')' || ch == '\\') {
         *e->p++ = '\\';
         *e->p++ = ch;
     } else if (ch == '\r') {
@@ -545,23 +578,24 @@ static void e_scaled(Emit *e, int64_t v, int decimals) {
     }
 }
 
-// A number in hundredths, as PDF writes it (no exponent, no trailing zeros).
-static void e_number(Emit *e, int32_t v) {
-    uint32_t a = v < 0 ? (uint32_t)0 - (uint32_t)v : (uint32_t)v;
+// A whole number as PDF writes it. Most are below 1000.
+static inline void e_int(Emit *e, int64_t v) {
+    uint64_t a = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     if (v < 0) *e->p++ = '-';
-    uint32_t whole = a / 100, frac = a % 100;
-    char d[12];
+    if (a < 1000) {
+        unsigned u = (unsigned)a;
+        if (u >= 100) *e->p++ = (unsigned char)('0' + u / 100);
+        if (u >= 10) *e->p++ = (unsigned char)('0' + u / 10 % 10);
+        *e->p++ = (unsigned char)('0' + u % 10);
+        return;
+    }
+    char d[24];
     int n = 0;
     do {
-        d[n++] = (char)('0' + whole % 10);
-        whole /= 10;
-    } while (whole > 0);
+        d[n++] = (char)('0' + a % 10);
+        a /= 10;
+    } while (a > 0);
     while (n > 0) *e->p++ = (unsigned char)d[--n];
-    if (frac != 0) {
-        *e->p++ = '.';
-        *e->p++ = (unsigned char)('0' + frac / 10);
-        if (frac % 10 != 0) *e->p++ = (unsigned char)('0' + frac % 10);
-    }
 }
 
 static void open_array(Emit *e) {
@@ -580,36 +614,66 @@ static void close_array(Emit *e) {
     e->in_array = 0;
 }
 
-static void put_number(Emit *e, int32_t v) {
+static inline void put_number(Emit *e, int32_t v) {
     if (v == 0) return;
+    e->planned += v;
+    int64_t to = e->planned >= 0 ? (e->planned + 50) / 100 : -((-e->planned + 50) / 100);
+    int64_t n = to - e->written;
+    if (n == 0) return;
+    e->written = to;
     close_string(e);
     open_array(e);
-    e_number(e, v);
+    e_int(e, n);
+}
+
+// The characters of a word's ActualText, as put_actual_text writes them
+// (ligatures as their letters, as readers extract the input's); returns
+// how many (at most 3 per character, each below 0x110000).
+static int word_chars(const Item &it, int g, uint32_t out[3]) {
+    uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
+    int nl = ligature_letters(u, out);
+    if (nl > 0) return nl;
+    out[0] = u;
+    return 1;
 }
 
 // The marked-content property list of a word: its characters as a text
-// string (UTF-16BE with its byte order mark).
+// string. Printable ASCII is the same in PDFDocEncoding, so a word of only
+// such characters is a literal string (a quarter of the bytes); any other
+// is UTF-16BE with its byte order mark.
 static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to) {
-    e_bytes(e, "/Span<</ActualText<FEFF", 23);
+    int ascii = 1;
+    for (int64_t i = from; i <= to && ascii; i++) {
+        const Item &it = items[i];
+        int n = it.ntext > 0 ? it.ntext : it.n;
+        for (int g = 0; g < n && ascii; g++) {
+            uint32_t l[3];
+            int nl = word_chars(it, g, l);
+            for (int j = 0; j < nl; j++) ascii &= l[j] >= 0x20 && l[j] < 0x7F;
+        }
+    }
+    e_bytes(e, ascii ? "/Span<</ActualText(" : "/Span<</ActualText<FEFF", ascii ? 19 : 23);
     for (int64_t i = from; i <= to; i++) {
         const Item &it = items[i];
         int n = it.ntext > 0 ? it.ntext : it.n;
         for (int g = 0; g < n; g++) {
-            uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
-            // Ligatures as their letters, as readers extract the input's.
             uint32_t l[3];
-            int nl = ligature_letters(u, l);
-            for (int j = 0; j + 1 < nl; j++) e_hex4(e, l[j]);
-            if (nl > 0) u = l[nl - 1];
-            if (u >= 0x10000) {
-                e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
-                e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
-            } else {
-                e_hex4(e, u);
+            int nl = word_chars(it, g, l);
+            for (int j = 0; j < nl; j++) {
+                uint32_t u = l[j];
+                if (ascii) {
+                    if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
+                    *e->p++ = (unsigned char)u;
+                } else if (u >= 0x10000) {
+                    e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
+                    e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
+                } else {
+                    e_hex4(e, u);
+                }
             }
         }
     }
-    e_bytes(e, ">>>BDC", 6);
+    e_bytes(e, ascii ? ")>>BDC" : ">>>BDC", 6);
 }
 
 // A spacing operator with the input's own operand again (0 when the
@@ -633,7 +697,7 @@ static void write_items(Rw *r, int32_t lead) {
         r->failed = 1;
         return;
     }
-    Emit e = {r->out.data + r->out.len, 0, 0, 0};
+    Emit e = {r->out.data + r->out.len, 0, 0, 0, 0, 0};
     put_number(&e, lead);
     const Item *items = r->items;
     for (int64_t i = 0; i < r->nitems; i++) {
@@ -665,7 +729,10 @@ static void write_items(Rw *r, int32_t lead) {
             if (e.hex) {
                 e_hex4(&e, g);
             } else {
-                e_lit(&e, (unsigned char)(g >> 8));
+                if (g >> 8)
+                    e_lit(&e, (unsigned char)(g >> 8));
+                else
+                    *e.p++ = 0;
                 e_lit(&e, (unsigned char)(g & 0xFF));
             }
         }

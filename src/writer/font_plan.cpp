@@ -306,6 +306,16 @@ static int may_select_candidate(const CarryPlan *p, const FontResList *fonts,
     return 0;
 }
 
+// A candidate that some content already showed a code it lacks is kept
+// whatever the rest shows: it decides no walk any more.
+static void settle_candidates(CarryPlan *p, unsigned char *cand) {
+    for (int32_t i = 0; i < p->ninfos; i++)
+        if (cand[i] && font_map_must_keep(p->infos[i].map, 1)) {
+            p->infos[i].kept = 1;
+            cand[i] = 0;
+        }
+}
+
 int fonts_decide(CarryPlan *p, const PageFonts *pages) {
     const Doc *doc = p->doc;
     plan_sort_fonts(p);
@@ -332,8 +342,10 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
             const unsigned char *c;
             int64_t n;
             if (e && page_content(doc, e, i + 1, &scratch, &joined, &c, &n, &decode_left) == 0 &&
-                n > 0 && may_select_candidate(p, &pages->fonts[i], cand, c, n))
+                n > 0 && may_select_candidate(p, &pages->fonts[i], cand, c, n)) {
                 content_note_shown(c, n, &pages->fonts[i], p->infos, p->ninfos);
+                settle_candidates(p, cand);
+            }
         }
         for (int64_t i = 0; i < p->nnodes; i++) {
             const ContentNode &cn = p->nodes[i];
@@ -345,14 +357,17 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
                 scratch.len = 0;
                 int64_t n = 0;
                 const unsigned char *c = decoded_stream(e, doc->data, doc->len, &scratch, &n);
-                if (c && n > 0 && may_select_candidate(p, &fl, cand, c, n))
+                if (c && n > 0 && may_select_candidate(p, &fl, cand, c, n)) {
                     content_note_shown(c, n, &fl, p->infos, p->ninfos);
+                    settle_candidates(p, cand);
+                }
             }
             free(fl.items);
         }
         free(scratch.data);
         free(joined.data);
     }
+    // The candidates left showed no code they lack.
     for (int32_t i = 0; i < p->ninfos; i++)
         if (cand[i]) p->infos[i].kept = font_map_must_keep(p->infos[i].map, 1);
     return 0;

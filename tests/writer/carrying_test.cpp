@@ -147,7 +147,7 @@ TEST(CompleteCarrying, ReferencedObjectsFollowTransitively) {
     // word, whose glyphs the numbers move apart, reads as one.
     EXPECT_TRUE(has(wu::dict(f, 24), "/Resources << /Font << /FF 36 0 R /F1 33 0 R >> >>"));
     EXPECT_EQ(wu::data(f, 24),
-              "BT /FF 10 Tf 10 100 Td /Span<</ActualText<FEFF0066006F0072006D>>>BDC"
+              "BT /FF 10 Tf 10 100 Td /Span<</ActualText(form)>>BDC"
               "[(\0I)-323(\0R\0U)-78(\0P)] TJ EMC ET"s);
     // A page maps to its new page; catalog, page tree and a missing object
     // read as null through the free slot.

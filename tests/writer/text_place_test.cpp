@@ -85,6 +85,12 @@ TEST(TextPlace, WordsStayWhereTheInputPutThem) {
         {"quote_operators",
          "BT /T 10 Tf 14 TL 20 100 Td (first line of words) Tj (second line "
          "of words) ' 4 0.5 (third line of words) \" (fourth line) ' ET"},
+        // A long Courier line: every word needs its numbers, whose rounding
+        // must not add up along the line; words with parentheses and a
+        // backslash, which their marked spans spell out.
+        {"long_courier_line",
+         "BT /C 8 Tf 10 200 Td (f(x) a\\\\b (iii) iiii lll iiii lll iiii lll iiii lll iiii "
+         "lll iiii lll iiii lll iiii) Tj ET"},
         // Character spacing, and a size of its own for each line.
         {"character_spacing",
          "BT /C 9 Tf 1.5 Tc 20 60 Td (spaced letters here) Tj 0 -14 Td /T "
