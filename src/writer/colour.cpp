@@ -37,16 +37,21 @@ void colour_name_rule(EditCtx *ctx, const unsigned char *t, const Value *v, Edit
     ctx->v->cmyk_used = 1;
 }
 
+// Inserts the entry `entry` (its "%s" the profile's space) first into dv.
+static void insert_default(EditCtx *ctx, const DictView *dv, EditList *l, const char *entry) {
+    char arr[48], rep[112];
+    icc_array(ctx->v, arr, sizeof arr);
+    snprintf(rep, sizeof rep, entry, arr);
+    edits_insert_first(l, dv, rep);
+    ctx->v->cmyk_used = 1;
+}
+
 // /DefaultCMYK into the resources dictionary dv: into its direct
 // /ColorSpace dictionary, or a /ColorSpace that holds only it. A
 // /ColorSpace given by reference is that object's own change (kVCsTop).
 static void default_into_resources(EditCtx *ctx, const DictView *dv, EditList *l) {
-    char arr[48], rep[96];
-    icc_array(ctx->v, arr, sizeof arr);
     if (!dv_has(dv, kKColorSpace)) {
-        snprintf(rep, sizeof rep, "/ColorSpace << /DefaultCMYK %s >> ", arr);
-        edits_insert_first(l, dv, rep);
-        ctx->v->cmyk_used = 1;
+        insert_default(ctx, dv, l, "/ColorSpace << /DefaultCMYK %s >> ");
         return;
     }
     const Value *cs = &dv->val[kKColorSpace];
@@ -54,6 +59,8 @@ static void default_into_resources(EditCtx *ctx, const DictView *dv, EditList *l
     if (cs->type != kTokDictOpen || cs->err ||
         dict_get(dv->t, cs->start, cs->end, "DefaultCMYK", &had))
         return;
+    char arr[48], rep[96];
+    icc_array(ctx->v, arr, sizeof arr);
     snprintf(rep, sizeof rep, "/DefaultCMYK %s ", arr);
     edits_push(l, cs->start + 2, cs->start + 2, rep);
     ctx->v->cmyk_used = 1;
@@ -64,20 +71,10 @@ void colour_rules(EditCtx *ctx, const DictView *dv, int at, EditList *l) {
         (at == kAtTop && ((ctx->flags & kVResTop) || (ctx->resources_top && ctx->uses_cmyk))) ||
         (at == kAtTopResources && (ctx->flags & kVResNested));
     if (resources) default_into_resources(ctx, dv, l);
-    if (at == kAtTop && (ctx->flags & kVResAdd) && !dv_has(dv, kKResources)) {
-        char arr[48], rep[112];
-        icc_array(ctx->v, arr, sizeof arr);
-        snprintf(rep, sizeof rep, "/Resources << /ColorSpace << /DefaultCMYK %s >> >> ", arr);
-        edits_insert_first(l, dv, rep);
-        ctx->v->cmyk_used = 1;
-    }
-    if (at == kAtTop && (ctx->flags & kVCsTop) && !dv_has(dv, kKDefaultCMYK)) {
-        char arr[48], rep[64];
-        icc_array(ctx->v, arr, sizeof arr);
-        snprintf(rep, sizeof rep, "/DefaultCMYK %s ", arr);
-        edits_insert_first(l, dv, rep);
-        ctx->v->cmyk_used = 1;
-    }
+    if (at == kAtTop && (ctx->flags & kVResAdd) && !dv_has(dv, kKResources))
+        insert_default(ctx, dv, l, "/Resources << /ColorSpace << /DefaultCMYK %s >> >> ");
+    if (at == kAtTop && (ctx->flags & kVCsTop) && !dv_has(dv, kKDefaultCMYK))
+        insert_default(ctx, dv, l, "/DefaultCMYK %s ");
 }
 
 // ---------------------------------------------------------------------------
