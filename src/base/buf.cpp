@@ -81,8 +81,19 @@ void buf_reserve(Buf *b, uint64_t n) {
 void buf_hint(Buf *b, uint64_t n) {
     if (!b->data || n > UINT64_MAX - b->len - 1 || b->len + n + 1 <= b->cap) return;
     uint64_t cap = b->len + n + 1;
-    unsigned char *nd = (unsigned char *)realloc(b->data, cap);
-    if (!nd) return;
+    unsigned char *nd;
+    if (b->len < b->cap / 4) {
+        // realloc may copy the whole old block however little of it is in
+        // use (a hint mostly comes right after buf_init's megabyte): the
+        // bytes in use and the terminator alone are copied.
+        nd = (unsigned char *)malloc(cap);
+        if (!nd) return;
+        memcpy(nd, b->data, b->len + 1);
+        free(b->data);
+    } else {
+        nd = (unsigned char *)realloc(b->data, cap);
+        if (!nd) return;
+    }
     b->data = nd;
     b->cap = cap;
     advise_huge(nd, cap);

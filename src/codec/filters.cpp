@@ -74,6 +74,23 @@ int a85_decode(const unsigned char *src, uint64_t src_len, unsigned char *dst, u
     int k = 0;  // characters in the current group
     int clean_end = 1;
     for (uint64_t i = 0; i < src_len; i++) {
+        // Five characters of a group in a row, none of them white space,
+        // "z" or "~" (each stands for 0 to 84): decoded at once.
+        if (k == 0 && src_len - i >= 5) {
+            uint32_t d0 = src[i] - 33u, d1 = src[i + 1] - 33u, d2 = src[i + 2] - 33u,
+                     d3 = src[i + 3] - 33u, d4 = src[i + 4] - 33u;
+            if (d0 <= 84 && d1 <= 84 && d2 <= 84 && d3 <= 84 && d4 <= 84) {
+                uint64_t v = (((d0 * 85ull + d1) * 85 + d2) * 85 + d3) * 85 + d4;
+                if (v > 0xffffffffull) {  // as below: the group names no four bytes
+                    clean_end = 0;
+                    break;
+                }
+                if (dst_cap - out < 4) return -1;
+                for (int b = 0; b < 4; b++) dst[out++] = (unsigned char)(v >> (24 - 8 * b));
+                i += 4;
+                continue;
+            }
+        }
         unsigned char c = src[i];
         if (is_ws(c)) continue;
         if (c == '~') break;  // "~>", or a "~" that lost its ">"

@@ -70,11 +70,19 @@ int embedded_square_gid(void) {
     return g >= 0 ? g : 1;
 }
 
+// Per glyph: 0 not yet read, w + 1 width w. Each reading finds three tables.
+static int32_t s_width[65536];
+
 int32_t embedded_width(uint32_t gid) {
+    uint16_t g = (uint16_t)gid;
+    if (g_ttf_ready && s_width[g]) return s_width[g] - 1;
     int64_t upm = g_ttf_ready ? (int64_t)g_ttf_upm : 1000;
-    int a = ttf_advance(g_font_liberation_sans, g_font_liberation_sans_len, (uint16_t)gid);
-    if (a <= 0 || upm <= 0) return 500;
-    return (int32_t)((int64_t)a * 1000 / upm);
+    int a = ttf_advance(g_font_liberation_sans, g_font_liberation_sans_len, g);
+    int32_t w = a <= 0 || upm <= 0 ? 500 : (int32_t)((int64_t)a * 1000 / upm);
+    // As for the characters: an answer from before the font's facts are
+    // read is not kept.
+    if (g_ttf_ready) s_width[g] = w + 1;
+    return w;
 }
 
 int ligature_letters(uint32_t u, uint32_t out[3]) {

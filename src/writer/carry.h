@@ -33,6 +33,13 @@ struct PageFonts {
     int32_t count;
 };
 
+// A page's content as the decision on the fonts decoded it, kept for writing
+// the page, with what decoding it spent of the conversion's budget.
+struct KeptContent {
+    Buf buf;  // data null: not kept, the page decodes it again
+    uint64_t spent;
+};
+
 // Text that a carried dictionary gets right after its "<<" (entries that
 // PDF/A asks for and the input left out).
 struct DictAddition {
@@ -97,6 +104,9 @@ struct CarryPlan {
     unsigned char *marks;  // per input number: kMark... bits; null before the first
     int32_t *page_of;      // per input number: the first page index it is, -1
     int64_t font_key;      // the key texts name the embedded font by, 0 until asked for
+    KeptContent *kept;     // nkept (the pages), null when none was kept
+    int32_t nkept;
+    uint64_t kept_bytes;  // what keeping took (the buffers' capacity)
     // What writing changes in the carried texts (validity.h); null when
     // nothing is planned. Owned by the conversion driver.
     struct Validity *validity;

@@ -500,6 +500,9 @@ int carry_plan(CarryPlan *p, int64_t F, int64_t C, const PageFonts *pages) {
 // ---------------------------------------------------------------------------
 
 void carry_free(CarryPlan *p) {
+    if (p->kept)
+        for (int32_t i = 0; i < p->nkept; i++) free(p->kept[i].buf.data);
+    free(p->kept);
     for (int64_t i = 0; i < p->nedits; i++) {
         free(p->edits[i].text);
         free(p->edits[i].data);

@@ -195,10 +195,11 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
     s.decode_left = kDecodeLimit;
     for (int32_t i = 0; i < s.npages; i++) {
         if (write_page(o, doc, i, &s.res[i], &s.fonts[i], &s.plan, &s.nav, F, &s.scratch, &s.joined,
-                       &s.decode_left) != 0) {
+                       &s.decode_left, s.plan.kept ? &s.plan.kept[i] : nullptr) != 0) {
             conv_free(&s);
             return 0;
         }
+        if (s.plan.kept) buf_free(&s.plan.kept[i].buf);
         if (o->failed) break;
         // A large page's decoded content goes as soon as the page is written.
         if (s.scratch.cap > kReleaseAbove) buf_free(&s.scratch);

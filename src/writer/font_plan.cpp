@@ -316,6 +316,34 @@ static void settle_candidates(CarryPlan *p, unsigned char *cand) {
         }
 }
 
+// Decoded page content kept for writing the pages, at most this much: its
+// pages are then decoded once, not twice. Past it a page decodes again when
+// it is written, so that memory stays bounded whatever the document.
+static const uint64_t kKeepLimit = 8u << 20;
+
+// Keeps a copy of page i's decoded content c (n bytes, in scratch or joined:
+// content read in place from the file costs nothing to read again) that
+// spent `spent` of the budget. A copy of its size: the decoding buffers
+// start at a megabyte and are reused from page to page.
+static void keep_content(CarryPlan *p, int32_t i, int32_t npages, const Buf *scratch,
+                         const Buf *joined, const unsigned char *c, int64_t n, uint64_t spent) {
+    if (c != scratch->data && c != joined->data) return;
+    uint64_t size = (uint64_t)n + 1;
+    if (p->kept_bytes + size > kKeepLimit) return;
+    if (!p->kept) {
+        p->kept = (KeptContent *)calloc((size_t)npages, sizeof *p->kept);
+        if (!p->kept) return;
+        p->nkept = npages;
+    }
+    unsigned char *copy = (unsigned char *)malloc((size_t)size);
+    if (!copy) return;
+    memcpy(copy, c, (size_t)n);
+    copy[n] = 0;
+    p->kept[i].buf = Buf{copy, (uint64_t)n, size};
+    p->kept[i].spent = spent;
+    p->kept_bytes += size;
+}
+
 int fonts_decide(CarryPlan *p, const PageFonts *pages) {
     const Doc *doc = p->doc;
     plan_sort_fonts(p);
@@ -341,11 +369,15 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
             const ObjEntry *e = doc_find(doc, doc->pages.items[i].num);
             const unsigned char *c;
             int64_t n;
-            if (e && page_content(doc, e, i + 1, &scratch, &joined, &c, &n, &decode_left) == 0 &&
-                n > 0 && may_select_candidate(p, &pages->fonts[i], cand, c, n)) {
+            uint64_t before = decode_left;
+            if (!e || page_content(doc, e, i + 1, &scratch, &joined, &c, &n, &decode_left) != 0 ||
+                n <= 0)
+                continue;
+            if (may_select_candidate(p, &pages->fonts[i], cand, c, n)) {
                 content_note_shown(c, n, &pages->fonts[i], p->infos, p->ninfos);
                 settle_candidates(p, cand);
             }
+            keep_content(p, i, pages->count, &scratch, &joined, c, n, before - decode_left);
         }
         for (int64_t i = 0; i < p->nnodes; i++) {
             const ContentNode &cn = p->nodes[i];

@@ -47,6 +47,12 @@ static void write_width_runs(Out *o) {
     uint32_t s = 0, last = 0;
     int64_t w = 0;
     for (uint32_t j = 0; j < 65536; j++) {
+        // Eight glyphs a byte, and most of the font's glyphs unused: a byte
+        // of none is passed at once.
+        if ((j & 7) == 0 && !g_tu_used[j >> 3]) {
+            j += 7;
+            continue;
+        }
         if (!glyph_used(j)) continue;
         int64_t wj = embedded_width(j);
         if (open && j == s + 1 && wj == w) {

@@ -275,7 +275,7 @@ void page_group_collect(const Doc *doc, int32_t i, CarryPlan *plan) {
 
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
                const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined,
-               uint64_t *decode_left) {
+               uint64_t *decode_left, const KeptContent *kept) {
     const PageInfo *pi = &doc->pages.items[i];
     int64_t page_no = (int64_t)i + 1;
     const ObjEntry *e = doc_find(doc, pi->num);
@@ -291,7 +291,15 @@ int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const Font
 
     const unsigned char *content;
     int64_t clen;
-    if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen, decode_left) < 0) return -1;
+    // Kept content spends what decoding it spent; a budget too small for
+    // that decodes again, to fail as decoding fails.
+    if (kept && kept->buf.data && kept->spent <= *decode_left) {
+        *decode_left -= kept->spent;
+        content = kept->buf.data;
+        clen = (int64_t)kept->buf.len;
+    } else if (content_of(doc, &pe, page_no, scratch, joined, &content, &clen, decode_left) < 0) {
+        return -1;
+    }
     int64_t nlen = 0;
     // DeviceCMYK operands renamed before the text is re-encoded: the glyph
     // indices that re-encoding writes into strings are bytes that look like

@@ -30,7 +30,8 @@ const uint64_t kReleaseAbove = 4u << 20;
 void page_group_collect(const Doc *doc, int32_t i, CarryPlan *plan);
 
 // Writes the three objects of page i (its annotations from nav, which may be
-// null). 0, or -1 with the message set.
+// null), with its content from `kept` when that holds it (null: decode it).
+// 0, or -1 with the message set.
 int write_page(Out *o, const Doc *doc, int32_t i, const ResText *res, const FontResList *fonts,
                const CarryPlan *plan, const NavPlan *nav, int64_t F, Buf *scratch, Buf *joined,
-               uint64_t *decode_left);
+               uint64_t *decode_left, const KeptContent *kept);
