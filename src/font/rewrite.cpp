@@ -642,7 +642,7 @@ static inline void put_number(Emit *e, int32_t v) {
 // how many (at most 3 per character, each below 0x110000).
 static int word_chars(const Item &it, int g, uint32_t out[3]) {
     uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
-    int nl = ligature_letters(u, out);
+    int nl = may_be_ligature(u) ? ligature_letters(u, out) : 0;
     if (nl > 0) return nl;
     out[0] = u;
     return 1;
