@@ -404,9 +404,11 @@ static int plan_items(Rw *r, int32_t *lead) {
         int64_t i = t.body_start;
         int hi = -1, code;
         uint8_t hex = t.type == kTokHexString;
+        Item *items = r->items;
+        int64_t k = r->nitems;
         while ((code = next_code(r, &t, &i, &hi)) >= 0) {
-            Item &it = r->items[r->nitems++];
             const CodeMap *c = m ? &m->code[code] : nullptr;
+            Item it;
             int32_t dx;
             if (c && c->n > 0) {
                 // The usual case, without the general lookup.
@@ -444,7 +446,9 @@ static int plan_items(Rw *r, int32_t *lead) {
             // A reader takes Tc and Tw for gaps, not for parts of the glyph.
             it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
             it.gap_in = tc + sp;
+            items[k++] = it;
         }
+        r->nitems = k;
     }
     int change = r->shows_32 && ts.tw != 0;
     Item *items = r->items;
@@ -543,20 +547,27 @@ static inline void e_hex4(Emit *e, uint32_t v) {
     e->p += 4;
 }
 
-// A glyph byte inside a literal string (see out_lit_byte).
-static inline void e_lit(Emit *e, unsigned char ch) {
-    // Only bytes up to the backslash need a look.
-    if (ch > '\\') {
-        *e->p++ = ch;
-    } else if (ch == '(' || ch == ')' || ch == '\\') {
-        *e->p++ = '\\';
-        *e->p++ = ch;
-    } else if (ch == '\r') {
-        *e->p++ = '\\';
-        *e->p++ = 'r';
-    } else {
-        *e->p++ = ch;
+// The escape letter of each byte that a literal string escapes (the
+// delimiters, the backslash, and CR, which a reader would take for a line
+// end); 0 for the rest.
+struct LitEscapes {
+    unsigned char c[256];
+    constexpr LitEscapes() : c() {
+        c[(unsigned char)'('] = '(';
+        c[(unsigned char)')'] = ')';
+        c[(unsigned char)'\\'] = '\\';
+        c[(unsigned char)'\r'] = 'r';
     }
+};
+static constexpr LitEscapes kLitEscapes{};
+
+static inline void e_lit(Emit *e, unsigned char ch) {
+    unsigned char x = kLitEscapes.c[ch];
+    if (x) {
+        *e->p++ = '\\';
+        ch = x;
+    }
+    *e->p++ = ch;
 }
 
 // v / 10^decimals as PDF writes numbers (no exponent, no trailing zeros).
@@ -631,7 +642,7 @@ static inline void put_number(Emit *e, int32_t v) {
 // how many (at most 3 per character, each below 0x110000).
 static int word_chars(const Item &it, int g, uint32_t out[3]) {
     uint32_t u = it.ntext > 0 ? it.text[g] : it.glyphs[g].uni;
-    int nl = ligature_letters(u, out);
+    int nl = may_be_ligature(u) ? ligature_letters(u, out) : 0;
     if (nl > 0) return nl;
     out[0] = u;
     return 1;

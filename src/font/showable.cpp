@@ -86,7 +86,7 @@ int32_t embedded_width(uint32_t gid) {
 }
 
 int ligature_letters(uint32_t u, uint32_t out[3]) {
-    if (u < 0xFB00 || u > 0xFB06) return 0;
+    if (!may_be_ligature(u)) return 0;
     uint32_t parts[DECOMP_MAX];
     int n = unicode_decompose(u, parts, nullptr);
     if (n <= 0 || n > 3) return 0;

@@ -28,6 +28,11 @@ int32_t embedded_width(uint32_t gid);
 // extract them (f, i for ﬁ): written to out (at most 3) and counted; 0 for
 // any other character.
 int ligature_letters(uint32_t u, uint32_t out[3]);
+
+// Whether ligature_letters may spell u out (only U+FB00-FB06 are such
+// ligatures), a test cheaper than the call.
+static inline int may_be_ligature(uint32_t u) { return u >= 0xFB00 && u <= 0xFB06; }
+
 // Whether the characters a and b read alike once ligatures are taken for
 // their letters.
 int same_text(const uint32_t *a, int na, const uint32_t *b, int nb);
