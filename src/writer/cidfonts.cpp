@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/search.h"
 #include "base/mem.h"
 #include "font/cff.h"
 #include "font/cidset.h"
@@ -154,14 +155,8 @@ int plan_cidset(Validity *v, CarryPlan *p, const DictView *font) {
 }
 
 int64_t cidset_num_of(const Validity *v, int64_t i) {
-    int64_t lo = 0, hi = v->ncidsets;
-    while (lo < hi) {
-        int64_t mid = (lo + hi) / 2;
-        if (v->cidsets[mid].desc_index < i)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    int64_t lo =
+        first_not_below(v->ncidsets, [&](int64_t k) { return v->cidsets[k].desc_index < i; });
     return lo < v->ncidsets && v->cidsets[lo].desc_index == i ? v->cidsets[lo].num : 0;
 }
 

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/search.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "reader/stream.h"
@@ -26,14 +27,7 @@
 int64_t carried_index_of(const CarryPlan *p, int64_t old_num) {
     int64_t n = objmap_get(&p->map, old_num);
     if (n <= 0) return -1;
-    int64_t lo = 0, hi = p->ncarried;
-    while (lo < hi) {
-        int64_t mid = (lo + hi) / 2;
-        if (p->carried_new[mid] < n)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    int64_t lo = first_not_below(p->ncarried, [&](int64_t i) { return p->carried_new[i] < n; });
     return lo < p->ncarried && p->carried_new[lo] == n && p->carried_old[lo] == old_num ? lo : -1;
 }
 
@@ -388,15 +382,7 @@ static unsigned char *with_length(const unsigned char *d, int64_t len, int64_t n
 }
 
 static int64_t form_slot(const CarryPlan *p, int64_t i) {
-    int64_t lo = 0, hi = p->nforms;
-    while (lo < hi) {
-        int64_t mid = (lo + hi) / 2;
-        if (p->forms[mid].index < i)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return first_not_below(p->nforms, [&](int64_t k) { return p->forms[k].index < i; });
 }
 
 // Carried stream i renamed: the form already re-encoded, or its data
