@@ -71,7 +71,6 @@ struct Item {
     const uint32_t *text;    // its own characters when the glyphs read otherwise
     int32_t x;               // the TJ number it needs
     int32_t num_after;       // the input's numbers after it
-    int32_t gap_in;          // the gap a reader sees after it in the input
     int32_t emit;            // the number written after it
     uint8_t n;               // glyphs
     uint8_t ntext;
@@ -105,7 +104,7 @@ struct Rw {
     Token *elems;
     int64_t nelems, cap_elems;
     Item *items;
-    int64_t nitems, cap_items;
+    int64_t cap_items;
     int shows_32;  // the operand shows the embedded font's glyph 32
 };
 
@@ -355,165 +354,6 @@ static int spread_word(Item *items, int64_t start, int64_t end, int32_t tc) {
     return 1;
 }
 
-// Whether code i of n is the last of its word: a word is codes without a
-// gap or a space between them in the input.
-static inline int word_ends(const Item *items, int64_t n, int64_t i) {
-    return i + 1 >= n || items[i].space || items[i + 1].space || breaks_word(items[i].gap_in);
-}
-
-// The codes of the operand's elements, the numbers written after each and
-// the words that are marked; *lead: the input's numbers before the first
-// code. Returns 1 when the operand must be written anew (a number or a
-// marked word is needed), 0 when its strings can be re-encoded as they
-// stand, -1 when memory runs out.
-static int plan_items(Rw *r, int32_t *lead) {
-    const TextState &ts = r->ts;
-    r->nitems = 0;
-    r->shows_32 = 0;
-    *lead = 0;
-    // The spacing in TJ units: Tc for every glyph, Tw for code 32.
-    int sized = ts.size != 0;
-    int32_t tc = sized ? hundredths(1000.0 / ts.size * ts.tc) : 0;
-    int32_t tw = sized ? hundredths(1000.0 / ts.size * ts.tw) : 0;
-    // Room for every code: a string has at most one per byte of its body.
-    int64_t most = 1;
-    for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
-    if (most > r->cap_items) {
-        Item *n = (Item *)realloc(r->items, (size_t)most * sizeof(Item));
-        if (!n) return -1;
-        r->items = n;
-        r->cap_items = most;
-    }
-    FontMap *m = ts.font->map;
-    unsigned char *used = g_tu_used;
-    uint32_t *uni = g_tu_uni;
-    CodeShow s;
-    for (int64_t e = 0; e < r->nelems; e++) {
-        const Token &t = r->elems[e];
-        if (t.type == kTokInt || t.type == kTokReal) {
-            int32_t v = number_hundredths(r->c, &t);
-            if (r->nitems == 0)
-                *lead += v;
-            else {
-                // A number moves the next glyph back: it narrows the gap.
-                r->items[r->nitems - 1].num_after += v;
-                r->items[r->nitems - 1].gap_in -= v;
-            }
-            continue;
-        }
-        int64_t i = t.body_start;
-        int hi = -1, code;
-        uint8_t hex = t.type == kTokHexString;
-        Item *items = r->items;
-        int64_t k = r->nitems;
-        while ((code = next_code(r, &t, &i, &hi)) >= 0) {
-            const CodeMap *c = m ? &m->code[code] : nullptr;
-            Item it;
-            int32_t dx;
-            if (c && c->n > 0) {
-                // The usual case, without the general lookup.
-                it.glyphs = m->glyphs + c->first;
-                it.n = c->n;
-                it.text = c->ntext ? m->texts + c->text : nullptr;
-                it.ntext = c->ntext;
-                it.space = c->flags & kCodeSpace;
-                if (c->flags & kCodeGlyph32) r->shows_32 = 1;
-                dx = c->dx;
-                if (!code_bit(m->recorded, code)) {
-                    code_set(m->recorded, code);
-                    for (int g = 0; g < c->n; g++) {
-                        const MapGlyph &mg = it.glyphs[g];
-                        used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
-                        if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
-                    }
-                }
-            } else {
-                code_show(ts.font, code, &s);
-                it.glyphs = s.glyphs;
-                it.text = s.text;
-                it.n = (uint8_t)s.n;
-                it.ntext = (uint8_t)s.ntext;
-                it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
-                for (int g = 0; g < s.n; g++)
-                    if (s.glyphs[g].gid == 32) r->shows_32 = 1;
-                dx = s.dx;
-            }
-            it.hex = hex;
-            it.span = 0;
-            it.num_after = 0;
-            it.emit = 0;
-            int32_t sp = code == 32 ? tw : 0;
-            // A reader takes Tc and Tw for gaps, not for parts of the glyph.
-            it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
-            it.gap_in = tc + sp;
-            items[k++] = it;
-        }
-        r->nitems = k;
-    }
-    int change = r->shows_32 && ts.tw != 0;
-    Item *items = r->items;
-    int64_t n = r->nitems;
-    int64_t start = 0;
-    int end_next = n > 0 && word_ends(items, n, 0);
-    while (start < n) {
-        // Its first glyph stands where the input's does, its last ends where
-        // the input's ends (so the word has the input's extent), and the
-        // glyphs between drift at most kDriftMost. A word that the numbers
-        // cut, or whose glyphs read back as other characters, is marked.
-        int32_t pending = 0;
-        int text = 0, cut = 0;
-        int64_t end = start;
-        for (int64_t i = start;; i++) {
-            Item &it = items[i];
-            int last = end_next;
-            if (!last) end_next = word_ends(items, n, i + 1);
-            pending += it.x;
-            if (last) {
-                it.emit = pending;
-            } else if (end_next) {
-                it.emit = pending + items[i + 1].x;
-                pending = -items[i + 1].x;
-            } else {
-                if (pending > kDriftMost || pending < -kDriftMost) {
-                    // A positive number moves the next glyph back: an overlap.
-                    int32_t e = pending > kOverlapMost ? kOverlapMost
-                        : pending < -kGapMost          ? -kGapMost
-                                                       : pending;
-                    if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
-                    it.emit = e;
-                }
-                pending -= it.emit;
-            }
-            if (it.emit != 0) change = 1;
-            text |= it.ntext > 0;
-            if (last) {
-                end = i;
-                break;
-            }
-            cut |= breaks_word(tc - it.num_after - it.emit);
-        }
-        if (end + 1 < n) end_next = word_ends(items, n, end + 1);
-        int mark = text || (cut && !spread_word(r->items, start, end, tc));
-        // A word of one glyph cannot both start and end where the input's
-        // does by its place alone: it ends by the character spacing (which
-        // readers take off a glyph's advance only at the end of a span).
-        int alone = start == end && sized && !r->items[start].space &&
-            (r->items[start].x >= kExtentMost || r->items[start].x <= -kExtentMost);
-        if (alone) {
-            r->items[start].span |= 4;
-            r->items[start].emit = 0;
-            mark = 1;
-        }
-        if (mark && !(start == end && r->items[start].space)) {
-            r->items[start].span |= 1;
-            r->items[end].span |= 2;
-            change = 1;
-        }
-        start = end + 1;
-    }
-    return change;
-}
-
 // Writing an operand anew: the bytes go straight into the output, whose
 // room for them is reserved first (kItemMost bytes per code at most: its
 // glyphs escaped, two numbers, delimiters, and a marked word's property
@@ -699,11 +539,32 @@ static void out_spacing(Rw *r, int64_t from, int64_t to, const char *op) {
     out_str(r, op);
 }
 
-// Writes the operand's codes as TJ arrays (the caller has written what
-// stands before the first one: nothing, "T* " or "() \" ").
-static void write_items(Rw *r, int32_t lead) {
+// The elements of the TJ array whose "[" was just read from lx: its strings
+// and numbers through "]", and the operator after it. 1 when that is TJ and
+// the array holds nothing else (lx then stands after TJ, *end at its end).
+static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
+    Lexer ahead = *lx;
+    Token t;
+    r->nelems = 0;
+    for (;;) {
+        int k = lex_next(&ahead, &t);
+        if (k == kTokArrayClose) break;
+        if (k != kTokString && k != kTokHexString && k != kTokInt && k != kTokReal) return 0;
+        if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
+        r->elems[r->nelems++] = t;
+    }
+    if (lex_next(&ahead, &t) != kTokKeyword || !tok_is_kw(r->c, &t, "TJ")) return 0;
+    *lx = ahead;
+    *end = t.end;
+    return 1;
+}
+
+// Writes the operand's n codes as TJ arrays, lead (the input's numbers
+// before the first code) first (the caller has written what stands before
+// them: nothing, "T* " or "() \" ").
+static void write_items(Rw *r, int32_t lead, int64_t n) {
     if (r->failed) return;
-    buf_reserve(&r->out, (uint64_t)r->nitems * kItemMost + 64);
+    buf_reserve(&r->out, (uint64_t)n * kItemMost + 64);
     if (!r->out.data) {
         r->failed = 1;
         return;
@@ -711,12 +572,12 @@ static void write_items(Rw *r, int32_t lead) {
     Emit e = {r->out.data + r->out.len, 0, 0, 0, 0, 0};
     put_number(&e, lead);
     const Item *items = r->items;
-    for (int64_t i = 0; i < r->nitems; i++) {
+    for (int64_t i = 0; i < n; i++) {
         const Item &it = items[i];
         if (it.span & 1) {
             close_array(&e);
             int64_t end = i;
-            while (end + 1 < r->nitems && !(items[end].span & 2)) end++;
+            while (end + 1 < n && !(items[end].span & 2)) end++;
             put_actual_text(&e, items, i, end);
         }
         if (it.span & 4) {
@@ -771,24 +632,61 @@ static void write_items(Rw *r, int32_t lead) {
     r->out.data[r->out.len] = 0;
 }
 
-// The elements of the TJ array whose "[" was just read from lx: its strings
-// and numbers through "]", and the operator after it. 1 when that is TJ and
-// the array holds nothing else (lx then stands after TJ, *end at its end).
-static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
-    Lexer ahead = *lx;
-    Token t;
-    r->nelems = 0;
-    for (;;) {
-        int k = lex_next(&ahead, &t);
-        if (k == kTokArrayClose) break;
-        if (k != kTokString && k != kTokHexString && k != kTokInt && k != kTokReal) return 0;
-        if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
-        r->elems[r->nelems++] = t;
+// Plans the numbers of the word of items [start, end] and whether it is
+// marked; 1 when that needs the operand written anew. tc: the gap that the
+// character spacing makes after each code.
+static int plan_word(Rw *r, int64_t start, int64_t end, int32_t tc, int sized) {
+    // Its first glyph stands where the input's does, its last ends where
+    // the input's ends (so the word has the input's extent), and the
+    // glyphs between drift at most kDriftMost. A word that the numbers
+    // cut, or whose glyphs read back as other characters, is marked.
+    Item *items = r->items;
+    int change = 0;
+    int32_t pending = 0;
+    int text = 0, cut = 0;
+    for (int64_t i = start; i < end; i++) {
+        Item &it = items[i];
+        pending += it.x;
+        if (i + 1 == end) {
+            it.emit = pending + items[i + 1].x;
+            pending = -items[i + 1].x;
+        } else {
+            it.emit = 0;
+            if (pending > kDriftMost || pending < -kDriftMost) {
+                // A positive number moves the next glyph back: an overlap.
+                int32_t e = pending > kOverlapMost ? kOverlapMost
+                    : pending < -kGapMost          ? -kGapMost
+                                                   : pending;
+                if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
+                it.emit = e;
+            }
+            pending -= it.emit;
+        }
+        change |= it.emit != 0;
+        text |= it.ntext > 0;
+        cut |= breaks_word(tc - it.num_after - it.emit);
     }
-    if (lex_next(&ahead, &t) != kTokKeyword || !tok_is_kw(r->c, &t, "TJ")) return 0;
-    *lx = ahead;
-    *end = t.end;
-    return 1;
+    Item &last = items[end];
+    last.emit = pending + last.x;
+    change |= last.emit != 0;
+    text |= last.ntext > 0;
+    int mark = text || (cut && !spread_word(items, start, end, tc));
+    // A word of one glyph cannot both start and end where the input's
+    // does by its place alone: it ends by the character spacing (which
+    // readers take off a glyph's advance only at the end of a span).
+    int alone = start == end && sized && !items[start].space &&
+        (items[start].x >= kExtentMost || items[start].x <= -kExtentMost);
+    if (alone) {
+        items[start].span |= 4;
+        items[start].emit = 0;
+        mark = 1;
+    }
+    if (mark && !(start == end && items[start].space)) {
+        items[start].span |= 1;
+        items[end].span |= 2;
+        change = 1;
+    }
+    return change;
 }
 
 // Re-encodes the strings among the operand's elements as they stand.
@@ -804,26 +702,117 @@ static void plain_elements(Rw *r) {
 // The operand of a text-showing operator, [from, to) of the content (from
 // its first element through the operator), its elements in r->elems.
 // prefix: what replaces the operator's own work when the operand is
-// written anew.
+// written anew (a number or a marked word is needed); an operand that needs
+// neither has its strings re-encoded as they stand.
 static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix) {
-    int32_t lead;
-    int change = plan_items(r, &lead);
-    if (change < 0) {
-        r->failed = 1;
-        return;
+    const TextState &ts = r->ts;
+    r->shows_32 = 0;
+    // The spacing in TJ units: Tc for every glyph, Tw for code 32.
+    int sized = ts.size != 0;
+    int32_t tc = sized ? hundredths(1000.0 / ts.size * ts.tc) : 0;
+    int32_t tw = sized ? hundredths(1000.0 / ts.size * ts.tw) : 0;
+    // Room for every code: a string has at most one per byte of its body.
+    int64_t most = 1;
+    for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
+    if (most > r->cap_items) {
+        Item *n = (Item *)realloc(r->items, (size_t)most * sizeof(Item));
+        if (!n) {
+            r->failed = 1;
+            return;
+        }
+        r->items = n;
+        r->cap_items = most;
     }
-    if (change == 0) {
+    int32_t lead = 0;
+    int change = 0;
+    FontMap *m = ts.font->map;
+    unsigned char *used = g_tu_used;
+    uint32_t *uni = g_tu_uni;
+    CodeShow s;
+    Item *items = r->items;
+    int64_t k = 0, word = 0;
+    // The gap a reader sees after the last code in the input, and whether
+    // that code shows a space.
+    int32_t gap = 0;
+    int space_before = 0;
+    for (int64_t e = 0; e < r->nelems; e++) {
+        const Token &t = r->elems[e];
+        if (t.type == kTokInt || t.type == kTokReal) {
+            int32_t v = number_hundredths(r->c, &t);
+            if (k == 0)
+                lead += v;
+            else {
+                // A number moves the next glyph back: it narrows the gap.
+                items[k - 1].num_after += v;
+                gap -= v;
+            }
+            continue;
+        }
+        int64_t i = t.body_start;
+        int hi = -1, code;
+        uint8_t hex = t.type == kTokHexString;
+        while ((code = next_code(r, &t, &i, &hi)) >= 0) {
+            const CodeMap *c = m ? &m->code[code] : nullptr;
+            Item &it = items[k];
+            int32_t dx;
+            if (c && c->n > 0) {
+                // The usual case, without the general lookup.
+                it.glyphs = m->glyphs + c->first;
+                it.n = c->n;
+                it.text = c->ntext ? m->texts + c->text : nullptr;
+                it.ntext = c->ntext;
+                it.space = c->flags & kCodeSpace;
+                if (c->flags & kCodeGlyph32) r->shows_32 = 1;
+                dx = c->dx;
+                if (!code_bit(m->recorded, code)) {
+                    code_set(m->recorded, code);
+                    for (int g = 0; g < c->n; g++) {
+                        const MapGlyph &mg = it.glyphs[g];
+                        used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
+                        if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                    }
+                }
+            } else {
+                code_show(ts.font, code, &s);
+                it.glyphs = s.glyphs;
+                it.text = s.text;
+                it.n = (uint8_t)s.n;
+                it.ntext = (uint8_t)s.ntext;
+                it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
+                for (int g = 0; g < s.n; g++)
+                    if (s.glyphs[g].gid == 32) r->shows_32 = 1;
+                dx = s.dx;
+            }
+            it.hex = hex;
+            it.span = 0;
+            it.num_after = 0;
+            int32_t sp = code == 32 ? tw : 0;
+            // A reader takes Tc and Tw for gaps, not for parts of the glyph.
+            it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
+            // A word is codes without a gap or a space between them in the
+            // input.
+            if (k > 0 && (space_before || it.space || breaks_word(gap))) {
+                change |= plan_word(r, word, k - 1, tc, sized);
+                word = k;
+            }
+            gap = tc + sp;
+            space_before = it.space;
+            k++;
+        }
+    }
+    if (k > 0) change |= plan_word(r, word, k - 1, tc, sized);
+    // Word spacing applies to no two-byte code, but poppler's text
+    // extraction takes it off the advance of code 0x0020 (the embedded
+    // font's "=") as it does for a space: zero while that glyph is shown.
+    int tw_off = r->shows_32 && ts.tw != 0;
+    if (!change && !tw_off) {
         plain_elements(r);
         return;
     }
     flush(r, from, to);
     out_str(r, prefix);
-    // Word spacing applies to no two-byte code, but poppler's text
-    // extraction takes it off the advance of code 0x0020 (the embedded
-    // font's "=") as it does for a space: zero while that glyph is shown.
-    int tw_off = r->shows_32 && r->ts.tw != 0;
     if (tw_off) out_str(r, "0 Tw ");
-    write_items(r, lead);
+    write_items(r, lead, k);
     if (tw_off) out_spacing(r, r->ts.tw_from, r->ts.tw_to, "Tw");
 }
 
