@@ -429,15 +429,34 @@ static void e_scaled(Emit *e, int64_t v, int decimals) {
     }
 }
 
+// The two digits of each number below 100.
+struct TwoDigits {
+    char d[200];
+    constexpr TwoDigits() : d() {
+        for (int i = 0; i < 100; i++) {
+            d[2 * i] = (char)('0' + i / 10);
+            d[2 * i + 1] = (char)('0' + i % 10);
+        }
+    }
+};
+static constexpr TwoDigits kTwoDigits{};
+
 // A whole number as PDF writes it. Most are below 1000.
 static inline void e_int(Emit *e, int64_t v) {
     uint64_t a = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     if (v < 0) *e->p++ = '-';
+    if (a < 10) {
+        *e->p++ = (unsigned char)('0' + a);
+        return;
+    }
     if (a < 1000) {
         unsigned u = (unsigned)a;
-        if (u >= 100) *e->p++ = (unsigned char)('0' + u / 100);
-        if (u >= 10) *e->p++ = (unsigned char)('0' + u / 10 % 10);
-        *e->p++ = (unsigned char)('0' + u % 10);
+        if (u >= 100) {
+            *e->p++ = (unsigned char)('0' + u / 100);
+            u %= 100;
+        }
+        memcpy(e->p, kTwoDigits.d + 2 * u, 2);
+        e->p += 2;
         return;
     }
     char d[24];
@@ -539,6 +558,14 @@ static void out_spacing(Rw *r, int64_t from, int64_t to, const char *op) {
     out_str(r, op);
 }
 
+// Whether the keyword t is the operator of one or two bytes k0 k1 (k1 0
+// for one).
+static inline int op_is(const unsigned char *b, const Token *t, char k0, char k1) {
+    const unsigned char *p = b + t->start;
+    if (t->end - t->start != (k1 ? 2 : 1)) return 0;
+    return p[0] == (unsigned char)k0 && (!k1 || p[1] == (unsigned char)k1);
+}
+
 // The elements of the TJ array whose "[" was just read from lx: its strings
 // and numbers through "]", and the operator after it. 1 when that is TJ and
 // the array holds nothing else (lx then stands after TJ, *end at its end).
@@ -553,7 +580,7 @@ static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
         if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
         r->elems[r->nelems++] = t;
     }
-    if (lex_next(&ahead, &t) != kTokKeyword || !tok_is_kw(r->c, &t, "TJ")) return 0;
+    if (lex_next(&ahead, &t) != kTokKeyword || !op_is(r->c, &t, 'T', 'J')) return 0;
     *lx = ahead;
     *end = t.end;
     return 1;
@@ -589,18 +616,19 @@ static void write_items(Rw *r, int32_t lead, int64_t n) {
             e_scaled(&e, (int64_t)(tc * 10000 + (tc < 0 ? -0.5 : 0.5)), 4);
             e_bytes(&e, " Tc", 3);
         }
-        if (e.in_string && it.hex != e.hex) close_string(&e);
-        open_array(&e);
-        if (!e.in_string) {
+        // An open string is inside the array.
+        if (!e.in_string || it.hex != e.hex) {
+            close_string(&e);
+            open_array(&e);
             *e.p++ = it.hex ? '<' : '(';
             e.in_string = 1;
             e.hex = it.hex;
         }
-        for (int k = 0; k < it.n; k++) {
-            uint32_t g = it.glyphs[k].gid;
-            if (e.hex) {
-                e_hex4(&e, g);
-            } else {
+        if (it.hex) {
+            for (int k = 0; k < it.n; k++) e_hex4(&e, it.glyphs[k].gid);
+        } else {
+            for (int k = 0; k < it.n; k++) {
+                uint32_t g = it.glyphs[k].gid;
                 if (g >> 8)
                     e_lit(&e, (unsigned char)(g >> 8));
                 else
@@ -635,7 +663,8 @@ static void write_items(Rw *r, int32_t lead, int64_t n) {
 // Plans the numbers of the word of items [start, end] and whether it is
 // marked; 1 when that needs the operand written anew. tc: the gap that the
 // character spacing makes after each code.
-static int plan_word(Rw *r, int64_t start, int64_t end, int32_t tc, int sized) {
+static inline __attribute__((always_inline)) int plan_word(Rw *r, int64_t start, int64_t end,
+                                                           int32_t tc, int sized) {
     // Its first glyph stands where the input's does, its last ends where
     // the input's ends (so the word has the input's extent), and the
     // glyphs between drift at most kDriftMost. A word that the numbers
@@ -751,7 +780,13 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
         int64_t i = t.body_start;
         int hi = -1, code;
         uint8_t hex = t.type == kTokHexString;
-        while ((code = next_code(r, &t, &i, &hi)) >= 0) {
+        const unsigned char *b = r->c;
+        for (;;) {
+            // Most bytes of a literal string stand for themselves.
+            if (!hex && i < t.body_end && b[i] != '\\' && b[i] != '\r')
+                code = b[i++];
+            else if ((code = next_code_slow(r, &t, &i, &hi)) < 0)
+                break;
             const CodeMap *c = m ? &m->code[code] : nullptr;
             Item &it = items[k];
             int32_t dx;
@@ -823,9 +858,9 @@ static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
     Lexer ahead = *lx;
     int k = lex_next(&ahead, &op);
     const unsigned char *b = r->c;
-    int tj = k == kTokKeyword && tok_is_kw(b, &op, "Tj");
-    int quote = k == kTokKeyword && tok_is_kw(b, &op, "'");
-    int dquote = k == kTokKeyword && tok_is_kw(b, &op, "\"");
+    int tj = k == kTokKeyword && op_is(b, &op, 'T', 'j');
+    int quote = k == kTokKeyword && op_is(b, &op, '\'', 0);
+    int dquote = k == kTokKeyword && op_is(b, &op, '"', 0);
     if (!(tj || quote || dquote)) {
         flush(r, t->start, t->end);
         plain_string(r, t);
