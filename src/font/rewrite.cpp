@@ -586,6 +586,44 @@ static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
     return 1;
 }
 
+// What stands before the glyphs of item i of n: the property list of the
+// marked word it begins, the spacing that gives it the input's advance.
+static void write_before(Rw *r, Emit *e, const Item *items, int64_t i, int64_t n) {
+    const Item &it = items[i];
+    if (it.span & 1) {
+        close_array(e);
+        int64_t end = i;
+        while (end + 1 < n && !(items[end].span & 2)) end++;
+        put_actual_text(e, items, i, end);
+    }
+    if (it.span & 4) {
+        // The spacing that gives the glyph the input's advance, in
+        // ten-thousandths of a text space unit.
+        double tc = r->ts.tc - (double)it.x / 100000.0 * r->ts.size / it.n;
+        close_array(e);
+        *e->p++ = ' ';
+        e_scaled(e, (int64_t)(tc * 10000 + (tc < 0 ? -0.5 : 0.5)), 4);
+        e_bytes(e, " Tc", 3);
+    }
+}
+
+// What follows the glyphs of the item that ends a marked word.
+static void write_after(Rw *r, Emit *e, const Item *it) {
+    put_number(e, it->emit);
+    close_array(e);
+    if (it->span & 4) {
+        // The input's spacing again, as it wrote it.
+        *e->p++ = ' ';
+        if (r->ts.tc_from >= 0 && r->ts.tc_to - r->ts.tc_from <= 32)
+            e_bytes(e, (const char *)r->c + r->ts.tc_from, (size_t)(r->ts.tc_to - r->ts.tc_from));
+        else
+            *e->p++ = '0';
+        e_bytes(e, " Tc", 3);
+    }
+    e_bytes(e, " EMC", 4);
+    put_number(e, it->num_after);
+}
+
 // Writes the operand's n codes as TJ arrays, lead (the input's numbers
 // before the first code) first (the caller has written what stands before
 // them: nothing, "T* " or "() \" ").
@@ -596,25 +634,17 @@ static void write_items(Rw *r, int32_t lead, int64_t n) {
         r->failed = 1;
         return;
     }
+    // The writer's state stays in registers: what is written seldom is
+    // written from a copy of it.
     Emit e = {r->out.data + r->out.len, 0, 0, 0, 0, 0};
     put_number(&e, lead);
     const Item *items = r->items;
     for (int64_t i = 0; i < n; i++) {
-        const Item &it = items[i];
-        if (it.span & 1) {
-            close_array(&e);
-            int64_t end = i;
-            while (end + 1 < n && !(items[end].span & 2)) end++;
-            put_actual_text(&e, items, i, end);
-        }
-        if (it.span & 4) {
-            // The spacing that gives the glyph the input's advance, in
-            // ten-thousandths of a text space unit.
-            double tc = r->ts.tc - (double)it.x / 100000.0 * r->ts.size / it.n;
-            close_array(&e);
-            *e.p++ = ' ';
-            e_scaled(&e, (int64_t)(tc * 10000 + (tc < 0 ? -0.5 : 0.5)), 4);
-            e_bytes(&e, " Tc", 3);
+        const Item it = items[i];
+        if (it.span & 5) {
+            Emit t = e;
+            write_before(r, &t, items, i, n);
+            e = t;
         }
         // An open string is inside the array.
         if (!e.in_string || it.hex != e.hex) {
@@ -637,26 +667,16 @@ static void write_items(Rw *r, int32_t lead, int64_t n) {
             }
         }
         if (it.span & 2) {
-            put_number(&e, it.emit);
-            close_array(&e);
-            if (it.span & 4) {
-                // The input's spacing again, as it wrote it.
-                *e.p++ = ' ';
-                if (r->ts.tc_from >= 0 && r->ts.tc_to - r->ts.tc_from <= 32)
-                    e_bytes(&e, (const char *)r->c + r->ts.tc_from,
-                            (size_t)(r->ts.tc_to - r->ts.tc_from));
-                else
-                    *e.p++ = '0';
-                e_bytes(&e, " Tc", 3);
-            }
-            e_bytes(&e, " EMC", 4);
-            put_number(&e, it.num_after);
+            Emit t = e;
+            write_after(r, &t, &it);
+            e = t;
         } else {
             put_number(&e, it.emit + it.num_after);
         }
     }
-    close_array(&e);
-    r->out.len = (uint64_t)(e.p - r->out.data);
+    Emit t = e;
+    close_array(&t);
+    r->out.len = (uint64_t)(t.p - r->out.data);
     r->out.data[r->out.len] = 0;
 }
 
