@@ -760,6 +760,8 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
     int sized = ts.size != 0;
     int32_t tc = sized ? hundredths(1000.0 / ts.size * ts.tc) : 0;
     int32_t tw = sized ? hundredths(1000.0 / ts.size * ts.tw) : 0;
+    // Without a size every code's number is 0 (tc and tw are then 0 too).
+    const int32_t dx_mask = sized ? -1 : 0;
     // Room for every code: a string has at most one per byte of its body.
     int64_t most = 1;
     for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
@@ -797,16 +799,22 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
             }
             continue;
         }
+        // i stays in a register: the general reading gets a copy.
         int64_t i = t.body_start;
+        const int64_t body_end = t.body_end;
         int hi = -1, code;
         uint8_t hex = t.type == kTokHexString;
         const unsigned char *b = r->c;
         for (;;) {
             // Most bytes of a literal string stand for themselves.
-            if (!hex && i < t.body_end && b[i] != '\\' && b[i] != '\r')
+            if (!hex && i < body_end && b[i] != '\\' && b[i] != '\r') {
                 code = b[i++];
-            else if ((code = next_code_slow(r, &t, &i, &hi)) < 0)
-                break;
+            } else {
+                int64_t j = i;
+                code = next_code_slow(r, &t, &j, &hi);
+                i = j;
+                if (code < 0) break;
+            }
             const CodeMap *c = m ? &m->code[code] : nullptr;
             Item &it = items[k];
             int32_t dx;
@@ -843,7 +851,7 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
             it.num_after = 0;
             int32_t sp = code == 32 ? tw : 0;
             // A reader takes Tc and Tw for gaps, not for parts of the glyph.
-            it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
+            it.x = (dx & dx_mask) + (it.n - 1) * tc - sp;
             // A word is codes without a gap or a space between them in the
             // input.
             if (k > 0 && (space_before || it.space || breaks_word(gap))) {
