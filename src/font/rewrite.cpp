@@ -512,17 +512,10 @@ static int word_chars(const Item &it, int g, uint32_t out[3]) {
 // such characters is a literal string (a quarter of the bytes); any other
 // is UTF-16BE with its byte order mark.
 static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to) {
-    int ascii = 1;
-    for (int64_t i = from; i <= to && ascii; i++) {
-        const Item &it = items[i];
-        int n = it.ntext > 0 ? it.ntext : it.n;
-        for (int g = 0; g < n && ascii; g++) {
-            uint32_t l[3];
-            int nl = word_chars(it, g, l);
-            for (int j = 0; j < nl; j++) ascii &= l[j] >= 0x20 && l[j] < 0x7F;
-        }
-    }
-    e_bytes(e, ascii ? "/Span<</ActualText(" : "/Span<</ActualText<FEFF", ascii ? 19 : 23);
+    // Written as ASCII until a character shows that it is none; then
+    // written again from the start.
+    unsigned char *start = e->p;
+    e_bytes(e, "/Span<</ActualText(", 19);
     for (int64_t i = from; i <= to; i++) {
         const Item &it = items[i];
         int n = it.ntext > 0 ? it.ntext : it.n;
@@ -531,10 +524,26 @@ static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to
             int nl = word_chars(it, g, l);
             for (int j = 0; j < nl; j++) {
                 uint32_t u = l[j];
-                if (ascii) {
-                    if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
-                    *e->p++ = (unsigned char)u;
-                } else if (u >= 0x10000) {
+                if (u < 0x20 || u >= 0x7F) goto utf16;
+                if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
+                *e->p++ = (unsigned char)u;
+            }
+        }
+    }
+    e_bytes(e, ")>>BDC", 6);
+    return;
+utf16:
+    e->p = start;
+    e_bytes(e, "/Span<</ActualText<FEFF", 23);
+    for (int64_t i = from; i <= to; i++) {
+        const Item &it = items[i];
+        int n = it.ntext > 0 ? it.ntext : it.n;
+        for (int g = 0; g < n; g++) {
+            uint32_t l[3];
+            int nl = word_chars(it, g, l);
+            for (int j = 0; j < nl; j++) {
+                uint32_t u = l[j];
+                if (u >= 0x10000) {
                     e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
                     e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
                 } else {
@@ -543,7 +552,7 @@ static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to
             }
         }
     }
-    e_bytes(e, ascii ? ")>>BDC" : ">>>BDC", 6);
+    e_bytes(e, ">>>BDC", 6);
 }
 
 // A spacing operator with the input's own operand again (0 when the
