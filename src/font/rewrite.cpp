@@ -72,6 +72,7 @@ struct Item {
     int32_t x;               // the TJ number it needs
     int32_t num_after;       // the input's numbers after it
     int32_t emit;            // the number written after it
+    int32_t spread;          // that number if the word's numbers are spread
     uint8_t n;               // glyphs
     uint8_t ntext;
     uint8_t space;  // it shows a space
@@ -337,19 +338,26 @@ static inline int32_t hundredths(double v) {
 static int spread_word(Item *items, int64_t start, int64_t end, int32_t tc) {
     int64_t total = 0;
     for (int64_t i = start; i <= end; i++) total += items[i].x;
-    int64_t gaps = end - start, done = 0;
+    // Gap k ends at total x (k + 1) / gaps (rounded toward 0), stepped
+    // by the quotient and remainder of one division.
+    int64_t gaps = end - start;
+    int neg = total < 0;
+    int64_t a = neg ? -total : total, q = a / gaps, rem = a % gaps;
+    int64_t uq = 0, ur = 0, done = 0;
     for (int64_t k = 0; k < gaps; k++) {
-        int64_t upto = total * (k + 1) / gaps;
-        const Item &w = items[start + k];
-        if (breaks_word(tc - w.num_after - (int32_t)(upto - done))) return 0;
+        uq += q;
+        ur += rem;
+        if (ur >= gaps) {
+            ur -= gaps;
+            uq++;
+        }
+        int64_t upto = neg ? -uq : uq;
+        Item &w = items[start + k];
+        w.spread = (int32_t)(upto - done);
+        if (breaks_word(tc - w.num_after - w.spread)) return 0;
         done = upto;
     }
-    done = 0;
-    for (int64_t k = 0; k < gaps; k++) {
-        int64_t upto = total * (k + 1) / gaps;
-        items[start + k].emit = (int32_t)(upto - done);
-        done = upto;
-    }
+    for (int64_t i = start; i < end; i++) items[i].emit = items[i].spread;
     items[end].emit = 0;
     return 1;
 }
