@@ -54,6 +54,12 @@ struct ResSlot {
     int32_t resolved;
 };
 
+// A number operand: where it stands, and its kind.
+struct NumTok {
+    int64_t start, end;
+    int32_t type;
+};
+
 struct TextState {
     const FontInfo *font;
     double size;
@@ -98,7 +104,7 @@ struct Rw {
     // numbers (num[nnum - 1] the latest).
     Token name;
     int have_name;
-    Token num[2];
+    NumTok num[2];
     int nnum;
     // The elements (strings and numbers) of the operand being rewritten,
     // and its codes.
@@ -275,15 +281,21 @@ static const int32_t kDriftMost = 6000, kGapMost = 8500, kOverlapMost = 17000, k
 
 static int is_space_char(uint32_t u) { return u == 0x20 || u == 0xA0; }
 
-static double num_val(const Rw *r, const Token *t) { return tok_real(r->c, t); }
+static double num_val(const Rw *r, const NumTok *n) {
+    Token t = {};
+    t.start = n->start;
+    t.end = n->end;
+    t.type = n->type;
+    return tok_real(r->c, &t);
+}
 
-static void set_tc(Rw *r, const Token *t) {
+static void set_tc(Rw *r, const NumTok *t) {
     r->ts.tc = num_val(r, t);
     r->ts.tc_from = t->start;
     r->ts.tc_to = t->end;
 }
 
-static void set_tw(Rw *r, const Token *t) {
+static void set_tw(Rw *r, const NumTok *t) {
     r->ts.tw = num_val(r, t);
     r->ts.tw_from = t->start;
     r->ts.tw_to = t->end;
@@ -591,11 +603,15 @@ static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
     Token t;
     r->nelems = 0;
     for (;;) {
-        int k = lex_next(&ahead, &t);
+        // Read in place; without room for it, an element ends the reading.
+        Token *slot = grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)
+            ? &r->elems[r->nelems]
+            : &t;
+        int k = lex_next(&ahead, slot);
         if (k == kTokArrayClose) break;
         if (k != kTokString && k != kTokHexString && k != kTokInt && k != kTokReal) return 0;
-        if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
-        r->elems[r->nelems++] = t;
+        if (slot == &t) return 0;
+        r->nelems++;
     }
     if (lex_next(&ahead, &t) != kTokKeyword || !op_is(r->c, &t, 'T', 'J')) return 0;
     *lx = ahead;
@@ -973,7 +989,8 @@ static const FontInfo *font_named(Rw *r, const Token *name) {
     const unsigned char *nm = r->c + name->body_start;
     for (int32_t k = 0; k < r->fonts->count; k++) {
         const char *rn = r->fonts->items[k].name;
-        if (rn[0] == (char)nm[0] && memcmp(rn, nm, (size_t)n) == 0 && rn[n] == 0)
+        if (rn[0] == (char)nm[0] && (n == 1 || rn[1] == (char)nm[1]) &&
+            memcmp(rn, nm, (size_t)n) == 0 && rn[n] == 0)
             return res_info(r, k);
     }
     return nullptr;
@@ -1037,9 +1054,9 @@ static void walk(Rw *r) {
                 if (dicts == 0 && arrays == 0) {
                     if (r->nnum == 2) {
                         r->num[0] = r->num[1];
-                        r->num[1] = t;
+                        r->num[1] = {t.start, t.end, t.type};
                     } else {
-                        r->num[r->nnum++] = t;
+                        r->num[r->nnum++] = {t.start, t.end, t.type};
                     }
                 }
                 break;
