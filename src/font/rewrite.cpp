@@ -799,9 +799,11 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
     int64_t most = 1;
     for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
     if (most > r->cap_items) {
-        // Grown at least twofold: operands of a few codes more each time
-        // would otherwise grow it for nearly every one.
-        int64_t cap = r->cap_items * 2 > most ? r->cap_items * 2 : most;
+        // Room for 256 codes first, then grown at least twofold: operands
+        // of a few codes more each time would otherwise grow it for nearly
+        // every one.
+        int64_t cap = r->cap_items ? r->cap_items * 2 : 256;
+        if (cap < most) cap = most;
         Item *n = (Item *)realloc(r->items, (size_t)cap * sizeof(Item));
         if (!n) {
             r->failed = 1;
