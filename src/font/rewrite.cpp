@@ -54,6 +54,12 @@ struct ResSlot {
     int32_t resolved;
 };
 
+// A number operand: where it stands, and its kind.
+struct NumTok {
+    int64_t start, end;
+    int32_t type;
+};
+
 struct TextState {
     const FontInfo *font;
     double size;
@@ -71,8 +77,8 @@ struct Item {
     const uint32_t *text;    // its own characters when the glyphs read otherwise
     int32_t x;               // the TJ number it needs
     int32_t num_after;       // the input's numbers after it
-    int32_t gap_in;          // the gap a reader sees after it in the input
     int32_t emit;            // the number written after it
+    int32_t spread;          // that number if the word's numbers are spread
     uint8_t n;               // glyphs
     uint8_t ntext;
     uint8_t space;  // it shows a space
@@ -98,14 +104,14 @@ struct Rw {
     // numbers (num[nnum - 1] the latest).
     Token name;
     int have_name;
-    Token num[2];
+    NumTok num[2];
     int nnum;
     // The elements (strings and numbers) of the operand being rewritten,
     // and its codes.
     Token *elems;
     int64_t nelems, cap_elems;
     Item *items;
-    int64_t nitems, cap_items;
+    int64_t cap_items;
     int shows_32;  // the operand shows the embedded font's glyph 32
 };
 
@@ -275,15 +281,21 @@ static const int32_t kDriftMost = 6000, kGapMost = 8500, kOverlapMost = 17000, k
 
 static int is_space_char(uint32_t u) { return u == 0x20 || u == 0xA0; }
 
-static double num_val(const Rw *r, const Token *t) { return tok_real(r->c, t); }
+static double num_val(const Rw *r, const NumTok *n) {
+    Token t = {};
+    t.start = n->start;
+    t.end = n->end;
+    t.type = n->type;
+    return tok_real(r->c, &t);
+}
 
-static void set_tc(Rw *r, const Token *t) {
+static void set_tc(Rw *r, const NumTok *t) {
     r->ts.tc = num_val(r, t);
     r->ts.tc_from = t->start;
     r->ts.tc_to = t->end;
 }
 
-static void set_tw(Rw *r, const Token *t) {
+static void set_tw(Rw *r, const NumTok *t) {
     r->ts.tw = num_val(r, t);
     r->ts.tw_from = t->start;
     r->ts.tw_to = t->end;
@@ -338,180 +350,28 @@ static inline int32_t hundredths(double v) {
 static int spread_word(Item *items, int64_t start, int64_t end, int32_t tc) {
     int64_t total = 0;
     for (int64_t i = start; i <= end; i++) total += items[i].x;
-    int64_t gaps = end - start, done = 0;
+    // Gap k ends at total x (k + 1) / gaps (rounded toward 0), stepped
+    // by the quotient and remainder of one division.
+    int64_t gaps = end - start;
+    int neg = total < 0;
+    int64_t a = neg ? -total : total, q = a / gaps, rem = a % gaps;
+    int64_t uq = 0, ur = 0, done = 0;
     for (int64_t k = 0; k < gaps; k++) {
-        int64_t upto = total * (k + 1) / gaps;
-        const Item &w = items[start + k];
-        if (breaks_word(tc - w.num_after - (int32_t)(upto - done))) return 0;
+        uq += q;
+        ur += rem;
+        if (ur >= gaps) {
+            ur -= gaps;
+            uq++;
+        }
+        int64_t upto = neg ? -uq : uq;
+        Item &w = items[start + k];
+        w.spread = (int32_t)(upto - done);
+        if (breaks_word(tc - w.num_after - w.spread)) return 0;
         done = upto;
     }
-    done = 0;
-    for (int64_t k = 0; k < gaps; k++) {
-        int64_t upto = total * (k + 1) / gaps;
-        items[start + k].emit = (int32_t)(upto - done);
-        done = upto;
-    }
+    for (int64_t i = start; i < end; i++) items[i].emit = items[i].spread;
     items[end].emit = 0;
     return 1;
-}
-
-// Whether code i of n is the last of its word: a word is codes without a
-// gap or a space between them in the input.
-static inline int word_ends(const Item *items, int64_t n, int64_t i) {
-    return i + 1 >= n || items[i].space || items[i + 1].space || breaks_word(items[i].gap_in);
-}
-
-// The codes of the operand's elements, the numbers written after each and
-// the words that are marked; *lead: the input's numbers before the first
-// code. Returns 1 when the operand must be written anew (a number or a
-// marked word is needed), 0 when its strings can be re-encoded as they
-// stand, -1 when memory runs out.
-static int plan_items(Rw *r, int32_t *lead) {
-    const TextState &ts = r->ts;
-    r->nitems = 0;
-    r->shows_32 = 0;
-    *lead = 0;
-    // The spacing in TJ units: Tc for every glyph, Tw for code 32.
-    int sized = ts.size != 0;
-    int32_t tc = sized ? hundredths(1000.0 / ts.size * ts.tc) : 0;
-    int32_t tw = sized ? hundredths(1000.0 / ts.size * ts.tw) : 0;
-    // Room for every code: a string has at most one per byte of its body.
-    int64_t most = 1;
-    for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
-    if (most > r->cap_items) {
-        Item *n = (Item *)realloc(r->items, (size_t)most * sizeof(Item));
-        if (!n) return -1;
-        r->items = n;
-        r->cap_items = most;
-    }
-    FontMap *m = ts.font->map;
-    unsigned char *used = g_tu_used;
-    uint32_t *uni = g_tu_uni;
-    CodeShow s;
-    for (int64_t e = 0; e < r->nelems; e++) {
-        const Token &t = r->elems[e];
-        if (t.type == kTokInt || t.type == kTokReal) {
-            int32_t v = number_hundredths(r->c, &t);
-            if (r->nitems == 0)
-                *lead += v;
-            else {
-                // A number moves the next glyph back: it narrows the gap.
-                r->items[r->nitems - 1].num_after += v;
-                r->items[r->nitems - 1].gap_in -= v;
-            }
-            continue;
-        }
-        int64_t i = t.body_start;
-        int hi = -1, code;
-        uint8_t hex = t.type == kTokHexString;
-        Item *items = r->items;
-        int64_t k = r->nitems;
-        while ((code = next_code(r, &t, &i, &hi)) >= 0) {
-            const CodeMap *c = m ? &m->code[code] : nullptr;
-            Item it;
-            int32_t dx;
-            if (c && c->n > 0) {
-                // The usual case, without the general lookup.
-                it.glyphs = m->glyphs + c->first;
-                it.n = c->n;
-                it.text = c->ntext ? m->texts + c->text : nullptr;
-                it.ntext = c->ntext;
-                it.space = c->flags & kCodeSpace;
-                if (c->flags & kCodeGlyph32) r->shows_32 = 1;
-                dx = c->dx;
-                if (!code_bit(m->recorded, code)) {
-                    code_set(m->recorded, code);
-                    for (int g = 0; g < c->n; g++) {
-                        const MapGlyph &mg = it.glyphs[g];
-                        used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
-                        if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
-                    }
-                }
-            } else {
-                code_show(ts.font, code, &s);
-                it.glyphs = s.glyphs;
-                it.text = s.text;
-                it.n = (uint8_t)s.n;
-                it.ntext = (uint8_t)s.ntext;
-                it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
-                for (int g = 0; g < s.n; g++)
-                    if (s.glyphs[g].gid == 32) r->shows_32 = 1;
-                dx = s.dx;
-            }
-            it.hex = hex;
-            it.span = 0;
-            it.num_after = 0;
-            it.emit = 0;
-            int32_t sp = code == 32 ? tw : 0;
-            // A reader takes Tc and Tw for gaps, not for parts of the glyph.
-            it.x = sized ? dx + (it.n - 1) * tc - sp : 0;
-            it.gap_in = tc + sp;
-            items[k++] = it;
-        }
-        r->nitems = k;
-    }
-    int change = r->shows_32 && ts.tw != 0;
-    Item *items = r->items;
-    int64_t n = r->nitems;
-    int64_t start = 0;
-    int end_next = n > 0 && word_ends(items, n, 0);
-    while (start < n) {
-        // Its first glyph stands where the input's does, its last ends where
-        // the input's ends (so the word has the input's extent), and the
-        // glyphs between drift at most kDriftMost. A word that the numbers
-        // cut, or whose glyphs read back as other characters, is marked.
-        int32_t pending = 0;
-        int text = 0, cut = 0;
-        int64_t end = start;
-        for (int64_t i = start;; i++) {
-            Item &it = items[i];
-            int last = end_next;
-            if (!last) end_next = word_ends(items, n, i + 1);
-            pending += it.x;
-            if (last) {
-                it.emit = pending;
-            } else if (end_next) {
-                it.emit = pending + items[i + 1].x;
-                pending = -items[i + 1].x;
-            } else {
-                if (pending > kDriftMost || pending < -kDriftMost) {
-                    // A positive number moves the next glyph back: an overlap.
-                    int32_t e = pending > kOverlapMost ? kOverlapMost
-                        : pending < -kGapMost          ? -kGapMost
-                                                       : pending;
-                    if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
-                    it.emit = e;
-                }
-                pending -= it.emit;
-            }
-            if (it.emit != 0) change = 1;
-            text |= it.ntext > 0;
-            if (last) {
-                end = i;
-                break;
-            }
-            cut |= breaks_word(tc - it.num_after - it.emit);
-        }
-        if (end + 1 < n) end_next = word_ends(items, n, end + 1);
-        int mark = text || (cut && !spread_word(r->items, start, end, tc));
-        // A word of one glyph cannot both start and end where the input's
-        // does by its place alone: it ends by the character spacing (which
-        // readers take off a glyph's advance only at the end of a span).
-        int alone = start == end && sized && !r->items[start].space &&
-            (r->items[start].x >= kExtentMost || r->items[start].x <= -kExtentMost);
-        if (alone) {
-            r->items[start].span |= 4;
-            r->items[start].emit = 0;
-            mark = 1;
-        }
-        if (mark && !(start == end && r->items[start].space)) {
-            r->items[start].span |= 1;
-            r->items[end].span |= 2;
-            change = 1;
-        }
-        start = end + 1;
-    }
-    return change;
 }
 
 // Writing an operand anew: the bytes go straight into the output, whose
@@ -589,15 +449,34 @@ static void e_scaled(Emit *e, int64_t v, int decimals) {
     }
 }
 
+// The two digits of each number below 100.
+struct TwoDigits {
+    char d[200];
+    constexpr TwoDigits() : d() {
+        for (int i = 0; i < 100; i++) {
+            d[2 * i] = (char)('0' + i / 10);
+            d[2 * i + 1] = (char)('0' + i % 10);
+        }
+    }
+};
+static constexpr TwoDigits kTwoDigits{};
+
 // A whole number as PDF writes it. Most are below 1000.
 static inline void e_int(Emit *e, int64_t v) {
     uint64_t a = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     if (v < 0) *e->p++ = '-';
+    if (a < 10) {
+        *e->p++ = (unsigned char)('0' + a);
+        return;
+    }
     if (a < 1000) {
         unsigned u = (unsigned)a;
-        if (u >= 100) *e->p++ = (unsigned char)('0' + u / 100);
-        if (u >= 10) *e->p++ = (unsigned char)('0' + u / 10 % 10);
-        *e->p++ = (unsigned char)('0' + u % 10);
+        if (u >= 100) {
+            *e->p++ = (unsigned char)('0' + u / 100);
+            u %= 100;
+        }
+        memcpy(e->p, kTwoDigits.d + 2 * u, 2);
+        e->p += 2;
         return;
     }
     char d[24];
@@ -653,17 +532,10 @@ static int word_chars(const Item &it, int g, uint32_t out[3]) {
 // such characters is a literal string (a quarter of the bytes); any other
 // is UTF-16BE with its byte order mark.
 static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to) {
-    int ascii = 1;
-    for (int64_t i = from; i <= to && ascii; i++) {
-        const Item &it = items[i];
-        int n = it.ntext > 0 ? it.ntext : it.n;
-        for (int g = 0; g < n && ascii; g++) {
-            uint32_t l[3];
-            int nl = word_chars(it, g, l);
-            for (int j = 0; j < nl; j++) ascii &= l[j] >= 0x20 && l[j] < 0x7F;
-        }
-    }
-    e_bytes(e, ascii ? "/Span<</ActualText(" : "/Span<</ActualText<FEFF", ascii ? 19 : 23);
+    // Written as ASCII until a character shows that it is none; then
+    // written again from the start.
+    unsigned char *start = e->p;
+    e_bytes(e, "/Span<</ActualText(", 19);
     for (int64_t i = from; i <= to; i++) {
         const Item &it = items[i];
         int n = it.ntext > 0 ? it.ntext : it.n;
@@ -672,10 +544,26 @@ static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to
             int nl = word_chars(it, g, l);
             for (int j = 0; j < nl; j++) {
                 uint32_t u = l[j];
-                if (ascii) {
-                    if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
-                    *e->p++ = (unsigned char)u;
-                } else if (u >= 0x10000) {
+                if (u < 0x20 || u >= 0x7F) goto utf16;
+                if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
+                *e->p++ = (unsigned char)u;
+            }
+        }
+    }
+    e_bytes(e, ")>>BDC", 6);
+    return;
+utf16:
+    e->p = start;
+    e_bytes(e, "/Span<</ActualText<FEFF", 23);
+    for (int64_t i = from; i <= to; i++) {
+        const Item &it = items[i];
+        int n = it.ntext > 0 ? it.ntext : it.n;
+        for (int g = 0; g < n; g++) {
+            uint32_t l[3];
+            int nl = word_chars(it, g, l);
+            for (int j = 0; j < nl; j++) {
+                uint32_t u = l[j];
+                if (u >= 0x10000) {
                     e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
                     e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
                 } else {
@@ -684,7 +572,7 @@ static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to
             }
         }
     }
-    e_bytes(e, ascii ? ")>>BDC" : ">>>BDC", 6);
+    e_bytes(e, ">>>BDC", 6);
 }
 
 // A spacing operator with the input's own operand again (0 when the
@@ -699,76 +587,12 @@ static void out_spacing(Rw *r, int64_t from, int64_t to, const char *op) {
     out_str(r, op);
 }
 
-// Writes the operand's codes as TJ arrays (the caller has written what
-// stands before the first one: nothing, "T* " or "() \" ").
-static void write_items(Rw *r, int32_t lead) {
-    if (r->failed) return;
-    buf_reserve(&r->out, (uint64_t)r->nitems * kItemMost + 64);
-    if (!r->out.data) {
-        r->failed = 1;
-        return;
-    }
-    Emit e = {r->out.data + r->out.len, 0, 0, 0, 0, 0};
-    put_number(&e, lead);
-    const Item *items = r->items;
-    for (int64_t i = 0; i < r->nitems; i++) {
-        const Item &it = items[i];
-        if (it.span & 1) {
-            close_array(&e);
-            int64_t end = i;
-            while (end + 1 < r->nitems && !(items[end].span & 2)) end++;
-            put_actual_text(&e, items, i, end);
-        }
-        if (it.span & 4) {
-            // The spacing that gives the glyph the input's advance, in
-            // ten-thousandths of a text space unit.
-            double tc = r->ts.tc - (double)it.x / 100000.0 * r->ts.size / it.n;
-            close_array(&e);
-            *e.p++ = ' ';
-            e_scaled(&e, (int64_t)(tc * 10000 + (tc < 0 ? -0.5 : 0.5)), 4);
-            e_bytes(&e, " Tc", 3);
-        }
-        if (e.in_string && it.hex != e.hex) close_string(&e);
-        open_array(&e);
-        if (!e.in_string) {
-            *e.p++ = it.hex ? '<' : '(';
-            e.in_string = 1;
-            e.hex = it.hex;
-        }
-        for (int k = 0; k < it.n; k++) {
-            uint32_t g = it.glyphs[k].gid;
-            if (e.hex) {
-                e_hex4(&e, g);
-            } else {
-                if (g >> 8)
-                    e_lit(&e, (unsigned char)(g >> 8));
-                else
-                    *e.p++ = 0;
-                e_lit(&e, (unsigned char)(g & 0xFF));
-            }
-        }
-        if (it.span & 2) {
-            put_number(&e, it.emit);
-            close_array(&e);
-            if (it.span & 4) {
-                // The input's spacing again, as it wrote it.
-                *e.p++ = ' ';
-                if (r->ts.tc_from >= 0 && r->ts.tc_to - r->ts.tc_from <= 32)
-                    e_bytes(&e, (const char *)r->c + r->ts.tc_from,
-                            (size_t)(r->ts.tc_to - r->ts.tc_from));
-                else
-                    *e.p++ = '0';
-                e_bytes(&e, " Tc", 3);
-            }
-            e_bytes(&e, " EMC", 4);
-            put_number(&e, it.num_after);
-        } else {
-            put_number(&e, it.emit + it.num_after);
-        }
-    }
-    close_array(&e);
-    r->out.len = (uint64_t)(e.p - r->out.data);
-    r->out.data[r->out.len] = 0;
+// Whether the keyword t is the operator of one or two bytes k0 k1 (k1 0
+// for one).
+static inline int op_is(const unsigned char *b, const Token *t, char k0, char k1) {
+    const unsigned char *p = b + t->start;
+    if (t->end - t->start != (k1 ? 2 : 1)) return 0;
+    return p[0] == (unsigned char)k0 && (!k1 || p[1] == (unsigned char)k1);
 }
 
 // The elements of the TJ array whose "[" was just read from lx: its strings
@@ -779,16 +603,172 @@ static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
     Token t;
     r->nelems = 0;
     for (;;) {
-        int k = lex_next(&ahead, &t);
+        // Read in place; without room for it, an element ends the reading.
+        Token *slot = grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)
+            ? &r->elems[r->nelems]
+            : &t;
+        int k = lex_next(&ahead, slot);
         if (k == kTokArrayClose) break;
         if (k != kTokString && k != kTokHexString && k != kTokInt && k != kTokReal) return 0;
-        if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
-        r->elems[r->nelems++] = t;
+        if (slot == &t) return 0;
+        r->nelems++;
     }
-    if (lex_next(&ahead, &t) != kTokKeyword || !tok_is_kw(r->c, &t, "TJ")) return 0;
+    if (lex_next(&ahead, &t) != kTokKeyword || !op_is(r->c, &t, 'T', 'J')) return 0;
     *lx = ahead;
     *end = t.end;
     return 1;
+}
+
+// What stands before the glyphs of item i of n: the property list of the
+// marked word it begins, the spacing that gives it the input's advance.
+static void write_before(Rw *r, Emit *e, const Item *items, int64_t i, int64_t n) {
+    const Item &it = items[i];
+    if (it.span & 1) {
+        close_array(e);
+        int64_t end = i;
+        while (end + 1 < n && !(items[end].span & 2)) end++;
+        put_actual_text(e, items, i, end);
+    }
+    if (it.span & 4) {
+        // The spacing that gives the glyph the input's advance, in
+        // ten-thousandths of a text space unit.
+        double tc = r->ts.tc - (double)it.x / 100000.0 * r->ts.size / it.n;
+        close_array(e);
+        *e->p++ = ' ';
+        e_scaled(e, (int64_t)(tc * 10000 + (tc < 0 ? -0.5 : 0.5)), 4);
+        e_bytes(e, " Tc", 3);
+    }
+}
+
+// What follows the glyphs of the item that ends a marked word.
+static void write_after(Rw *r, Emit *e, const Item *it) {
+    put_number(e, it->emit);
+    close_array(e);
+    if (it->span & 4) {
+        // The input's spacing again, as it wrote it.
+        *e->p++ = ' ';
+        if (r->ts.tc_from >= 0 && r->ts.tc_to - r->ts.tc_from <= 32)
+            e_bytes(e, (const char *)r->c + r->ts.tc_from, (size_t)(r->ts.tc_to - r->ts.tc_from));
+        else
+            *e->p++ = '0';
+        e_bytes(e, " Tc", 3);
+    }
+    e_bytes(e, " EMC", 4);
+    put_number(e, it->num_after);
+}
+
+// Writes the operand's n codes as TJ arrays, lead (the input's numbers
+// before the first code) first (the caller has written what stands before
+// them: nothing, "T* " or "() \" ").
+static void write_items(Rw *r, int32_t lead, int64_t n) {
+    if (r->failed) return;
+    buf_reserve(&r->out, (uint64_t)n * kItemMost + 64);
+    if (!r->out.data) {
+        r->failed = 1;
+        return;
+    }
+    // The writer's state stays in registers: what is written seldom is
+    // written from a copy of it.
+    Emit e = {r->out.data + r->out.len, 0, 0, 0, 0, 0};
+    put_number(&e, lead);
+    const Item *items = r->items;
+    for (int64_t i = 0; i < n; i++) {
+        const Item it = items[i];
+        if (it.span & 5) {
+            Emit t = e;
+            write_before(r, &t, items, i, n);
+            e = t;
+        }
+        // An open string is inside the array.
+        if (!e.in_string || it.hex != e.hex) {
+            close_string(&e);
+            open_array(&e);
+            *e.p++ = it.hex ? '<' : '(';
+            e.in_string = 1;
+            e.hex = it.hex;
+        }
+        if (it.hex) {
+            for (int k = 0; k < it.n; k++) e_hex4(&e, it.glyphs[k].gid);
+        } else {
+            for (int k = 0; k < it.n; k++) {
+                uint32_t g = it.glyphs[k].gid;
+                if (g >> 8)
+                    e_lit(&e, (unsigned char)(g >> 8));
+                else
+                    *e.p++ = 0;
+                e_lit(&e, (unsigned char)(g & 0xFF));
+            }
+        }
+        if (it.span & 2) {
+            Emit t = e;
+            write_after(r, &t, &it);
+            e = t;
+        } else {
+            put_number(&e, it.emit + it.num_after);
+        }
+    }
+    Emit t = e;
+    close_array(&t);
+    r->out.len = (uint64_t)(t.p - r->out.data);
+    r->out.data[r->out.len] = 0;
+}
+
+// Plans the numbers of the word of items [start, end] and whether it is
+// marked; 1 when that needs the operand written anew. tc: the gap that the
+// character spacing makes after each code.
+static inline __attribute__((always_inline)) int plan_word(Rw *r, int64_t start, int64_t end,
+                                                           int32_t tc, int sized) {
+    // Its first glyph stands where the input's does, its last ends where
+    // the input's ends (so the word has the input's extent), and the
+    // glyphs between drift at most kDriftMost. A word that the numbers
+    // cut, or whose glyphs read back as other characters, is marked.
+    Item *items = r->items;
+    int change = 0;
+    int32_t pending = 0;
+    int text = 0, cut = 0;
+    for (int64_t i = start; i < end; i++) {
+        Item &it = items[i];
+        pending += it.x;
+        if (i + 1 == end) {
+            it.emit = pending + items[i + 1].x;
+            pending = -items[i + 1].x;
+        } else {
+            it.emit = 0;
+            if (pending > kDriftMost || pending < -kDriftMost) {
+                // A positive number moves the next glyph back: an overlap.
+                int32_t e = pending > kOverlapMost ? kOverlapMost
+                    : pending < -kGapMost          ? -kGapMost
+                                                   : pending;
+                if (pending - e > kCarryMost || pending - e < -kCarryMost) e = pending;
+                it.emit = e;
+            }
+            pending -= it.emit;
+        }
+        change |= it.emit != 0;
+        text |= it.ntext > 0;
+        cut |= breaks_word(tc - it.num_after - it.emit);
+    }
+    Item &last = items[end];
+    last.emit = pending + last.x;
+    change |= last.emit != 0;
+    text |= last.ntext > 0;
+    int mark = text || (cut && !spread_word(items, start, end, tc));
+    // A word of one glyph cannot both start and end where the input's
+    // does by its place alone: it ends by the character spacing (which
+    // readers take off a glyph's advance only at the end of a span).
+    int alone = start == end && sized && !items[start].space &&
+        (items[start].x >= kExtentMost || items[start].x <= -kExtentMost);
+    if (alone) {
+        items[start].span |= 4;
+        items[start].emit = 0;
+        mark = 1;
+    }
+    if (mark && !(start == end && items[start].space)) {
+        items[start].span |= 1;
+        items[end].span |= 2;
+        change = 1;
+    }
+    return change;
 }
 
 // Re-encodes the strings among the operand's elements as they stand.
@@ -804,26 +784,136 @@ static void plain_elements(Rw *r) {
 // The operand of a text-showing operator, [from, to) of the content (from
 // its first element through the operator), its elements in r->elems.
 // prefix: what replaces the operator's own work when the operand is
-// written anew.
+// written anew (a number or a marked word is needed); an operand that needs
+// neither has its strings re-encoded as they stand.
 static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix) {
-    int32_t lead;
-    int change = plan_items(r, &lead);
-    if (change < 0) {
-        r->failed = 1;
-        return;
+    const TextState &ts = r->ts;
+    r->shows_32 = 0;
+    // The spacing in TJ units: Tc for every glyph, Tw for code 32.
+    int sized = ts.size != 0;
+    int32_t tc = sized ? hundredths(1000.0 / ts.size * ts.tc) : 0;
+    int32_t tw = sized ? hundredths(1000.0 / ts.size * ts.tw) : 0;
+    // Without a size every code's number is 0 (tc and tw are then 0 too).
+    const int32_t dx_mask = sized ? -1 : 0;
+    // Room for every code: a string has at most one per byte of its body.
+    int64_t most = 1;
+    for (int64_t e = 0; e < r->nelems; e++) most += r->elems[e].body_end - r->elems[e].body_start;
+    if (most > r->cap_items) {
+        // Room for 256 codes first, then grown at least twofold: operands
+        // of a few codes more each time would otherwise grow it for nearly
+        // every one.
+        int64_t cap = r->cap_items ? r->cap_items * 2 : 256;
+        if (cap < most) cap = most;
+        Item *n = (Item *)realloc(r->items, (size_t)cap * sizeof(Item));
+        if (!n) {
+            r->failed = 1;
+            return;
+        }
+        r->items = n;
+        r->cap_items = cap;
     }
-    if (change == 0) {
+    int32_t lead = 0;
+    int change = 0;
+    FontMap *m = ts.font->map;
+    unsigned char *used = g_tu_used;
+    uint32_t *uni = g_tu_uni;
+    CodeShow s;
+    Item *items = r->items;
+    int64_t k = 0, word = 0;
+    // The gap a reader sees after the last code in the input, and whether
+    // that code shows a space.
+    int32_t gap = 0;
+    int space_before = 0;
+    for (int64_t e = 0; e < r->nelems; e++) {
+        const Token &t = r->elems[e];
+        if (t.type == kTokInt || t.type == kTokReal) {
+            int32_t v = number_hundredths(r->c, &t);
+            if (k == 0)
+                lead += v;
+            else {
+                // A number moves the next glyph back: it narrows the gap.
+                items[k - 1].num_after += v;
+                gap -= v;
+            }
+            continue;
+        }
+        // i stays in a register: the general reading gets a copy.
+        int64_t i = t.body_start;
+        const int64_t body_end = t.body_end;
+        int hi = -1, code;
+        uint8_t hex = t.type == kTokHexString;
+        const unsigned char *b = r->c;
+        for (;;) {
+            // Most bytes of a literal string stand for themselves.
+            if (!hex && i < body_end && b[i] != '\\' && b[i] != '\r') {
+                code = b[i++];
+            } else {
+                int64_t j = i;
+                code = next_code_slow(r, &t, &j, &hi);
+                i = j;
+                if (code < 0) break;
+            }
+            const CodeMap *c = m ? &m->code[code] : nullptr;
+            Item &it = items[k];
+            int32_t dx;
+            if (c && c->n > 0) {
+                // The usual case, without the general lookup.
+                it.glyphs = m->glyphs + c->first;
+                it.n = c->n;
+                it.text = c->ntext ? m->texts + c->text : nullptr;
+                it.ntext = c->ntext;
+                it.space = c->flags & kCodeSpace;
+                if (c->flags & kCodeGlyph32) r->shows_32 = 1;
+                dx = c->dx;
+                if (!code_bit(m->recorded, code)) {
+                    code_set(m->recorded, code);
+                    for (int g = 0; g < c->n; g++) {
+                        const MapGlyph &mg = it.glyphs[g];
+                        used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
+                        if (mg.uni != 0 && uni[mg.gid] == 0) uni[mg.gid] = mg.uni;
+                    }
+                }
+            } else {
+                code_show(ts.font, code, &s);
+                it.glyphs = s.glyphs;
+                it.text = s.text;
+                it.n = (uint8_t)s.n;
+                it.ntext = (uint8_t)s.ntext;
+                it.space = s.n == 1 && is_space_char(s.glyphs[0].uni);
+                for (int g = 0; g < s.n; g++)
+                    if (s.glyphs[g].gid == 32) r->shows_32 = 1;
+                dx = s.dx;
+            }
+            it.hex = hex;
+            it.span = 0;
+            it.num_after = 0;
+            int32_t sp = code == 32 ? tw : 0;
+            // A reader takes Tc and Tw for gaps, not for parts of the glyph.
+            it.x = (dx & dx_mask) + (it.n - 1) * tc - sp;
+            // A word is codes without a gap or a space between them in the
+            // input.
+            if (k > 0 && (space_before || it.space || breaks_word(gap))) {
+                change |= plan_word(r, word, k - 1, tc, sized);
+                word = k;
+            }
+            gap = tc + sp;
+            space_before = it.space;
+            k++;
+        }
+    }
+    if (k > 0) change |= plan_word(r, word, k - 1, tc, sized);
+    // Word spacing applies to no two-byte code, but poppler's text
+    // extraction takes it off the advance of code 0x0020 (the embedded
+    // font's "=") as it does for a space: zero while that glyph is shown.
+    int tw_off = r->shows_32 && ts.tw != 0;
+    if (!change && !tw_off) {
         plain_elements(r);
         return;
     }
     flush(r, from, to);
     out_str(r, prefix);
-    // Word spacing applies to no two-byte code, but poppler's text
-    // extraction takes it off the advance of code 0x0020 (the embedded
-    // font's "=") as it does for a space: zero while that glyph is shown.
-    int tw_off = r->shows_32 && r->ts.tw != 0;
     if (tw_off) out_str(r, "0 Tw ");
-    write_items(r, lead);
+    write_items(r, lead, k);
     if (tw_off) out_spacing(r, r->ts.tw_from, r->ts.tw_to, "Tw");
 }
 
@@ -834,9 +924,9 @@ static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
     Lexer ahead = *lx;
     int k = lex_next(&ahead, &op);
     const unsigned char *b = r->c;
-    int tj = k == kTokKeyword && tok_is_kw(b, &op, "Tj");
-    int quote = k == kTokKeyword && tok_is_kw(b, &op, "'");
-    int dquote = k == kTokKeyword && tok_is_kw(b, &op, "\"");
+    int tj = k == kTokKeyword && op_is(b, &op, 'T', 'j');
+    int quote = k == kTokKeyword && op_is(b, &op, '\'', 0);
+    int dquote = k == kTokKeyword && op_is(b, &op, '"', 0);
     if (!(tj || quote || dquote)) {
         flush(r, t->start, t->end);
         plain_string(r, t);
@@ -904,7 +994,8 @@ static const FontInfo *font_named(Rw *r, const Token *name) {
     const unsigned char *nm = r->c + name->body_start;
     for (int32_t k = 0; k < r->fonts->count; k++) {
         const char *rn = r->fonts->items[k].name;
-        if (rn[0] == (char)nm[0] && memcmp(rn, nm, (size_t)n) == 0 && rn[n] == 0)
+        if (rn[0] == (char)nm[0] && (n == 1 || rn[1] == (char)nm[1]) &&
+            memcmp(rn, nm, (size_t)n) == 0 && rn[n] == 0)
             return res_info(r, k);
     }
     return nullptr;
@@ -968,9 +1059,9 @@ static void walk(Rw *r) {
                 if (dicts == 0 && arrays == 0) {
                     if (r->nnum == 2) {
                         r->num[0] = r->num[1];
-                        r->num[1] = t;
+                        r->num[1] = {t.start, t.end, t.type};
                     } else {
-                        r->num[r->nnum++] = t;
+                        r->num[r->nnum++] = {t.start, t.end, t.type};
                     }
                 }
                 break;
