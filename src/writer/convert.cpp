@@ -87,14 +87,12 @@ static void file_id(const Doc *doc, int level, char id[33]) {
 static void write_xref_and_trailer(Out *o, int64_t S, int64_t F, const char *id) {
     int64_t x = (int64_t)o->buf.len;
     out_fmt(o, "xref\n0 %ld\n0000000000 65535 f \n", (long)S);
-    char entry[32];
     for (int64_t k = 1; k < S && !o->failed; k++) {
         int64_t off = k < o->nobj ? o->offsets[k] : -1;
         if (off > 9999999999) {
             o->failed = 1;  // a table entry holds ten digits of offset
         } else if (off >= 0) {
-            snprintf(entry, sizeof entry, "%010ld 00000 n \n", (long)off);
-            out_bytes(o, entry, 20);
+            out_xref_entry(o, off);
         } else {
             out_bytes(o, "0000000000 65535 f \n", 20);
         }

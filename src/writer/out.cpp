@@ -65,7 +65,35 @@ void out_fmt(Out *o, const char *fmt, ...) {
     free(big);
 }
 
+// Decimal digits of v (v >= 0) ending at end; returns where they start.
+static char *digits_before(char *end, uint64_t v) {
+    do {
+        *--end = (char)('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    return end;
+}
+
 void out_begin_obj(Out *o, int64_t num) {
     if (num >= 0 && num < o->nobj) o->offsets[num] = (int64_t)o->buf.len;
-    out_fmt(o, "%ld 0 obj\n", (long)num);
+    // Written once per object, so without the cost of formatted printing.
+    char t[32];
+    char *end = t + sizeof t;
+    static const char kTail[] = " 0 obj\n";
+    end -= sizeof kTail - 1;
+    memcpy(end, kTail, sizeof kTail - 1);
+    char *s = digits_before(end, num < 0 ? (uint64_t)-num : (uint64_t)num);
+    if (num < 0) *--s = '-';
+    out_bytes(o, s, (uint64_t)(t + sizeof t - s));
+}
+
+void out_xref_entry(Out *o, int64_t off) {
+    char e[20];
+    memcpy(e + 10, " 00000 n \n", 10);
+    uint64_t v = (uint64_t)off;
+    for (int i = 9; i >= 0; i--) {
+        e[i] = (char)('0' + v % 10);
+        v /= 10;
+    }
+    out_bytes(o, e, 20);
 }
