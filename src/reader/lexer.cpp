@@ -117,7 +117,7 @@ int is_kw(const unsigned char *b, int64_t p, int64_t q, const char *kw) {
 }
 
 // From the end of BI at p: the parameters up to ID, then the data up to EI.
-void inline_image(Lexer *lx, int64_t bi, Token *t) {
+__attribute__((noinline)) void inline_image(Lexer *lx, int64_t bi, Token *t) {
     const unsigned char *b = lx->buf;
     int64_t end = lx->end;
     Lexer params = {b, lx->pos, end, kLexObjects};
@@ -171,11 +171,11 @@ void lex_init(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to, int
     lx->mode = mode;
 }
 
-int32_t lex_next_any(Lexer *lx, Token *t) {
+// The token at p, which is the end of the range or a byte other than white
+// space.
+__attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *t, int64_t p) {
     const unsigned char *b = lx->buf;
     const int64_t end = lx->end;
-    int64_t p = lx->pos;
-    while (p < end && ws(b[p])) p++;
     if (p >= end) {
         set(t, kTokEnd, end, end);
         lx->pos = end;
@@ -262,12 +262,25 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
     return t->type;
 }
 
+int32_t lex_next_any(Lexer *lx, Token *t) {
+    const unsigned char *b = lx->buf;
+    const int64_t end = lx->end;
+    int64_t p = lx->pos;
+    while (p < end && ws(b[p])) p++;
+    return token_at(lx, t, p);
+}
+
 int32_t lex_next(Lexer *lx, Token *t) {
-    int32_t type;
-    do {
-        type = lex_next_any(lx, t);
-    } while (type == kTokComment);
-    return type;
+    // Comments are passed over here, before the token is made.
+    const unsigned char *b = lx->buf;
+    const int64_t end = lx->end;
+    int64_t p = lx->pos;
+    for (;;) {
+        while (p < end && ws(b[p])) p++;
+        if (p >= end || b[p] != '%') break;
+        while (p < end && b[p] != '\r' && b[p] != '\n') p++;
+    }
+    return token_at(lx, t, p);
 }
 
 int32_t lex_peek(const Lexer *lx, Token *t) {
@@ -313,7 +326,7 @@ int tok_is_kw(const unsigned char *buf, const Token *t, const char *kw) {
     return t->type == kTokKeyword && is_kw(buf, t->start, t->end, kw);
 }
 
-int tok_is_name(const unsigned char *buf, const Token *t, const char *name) {
+int tok_name_is(const unsigned char *buf, const Token *t, const char *name) {
     if (t->type != kTokName) return 0;
     int64_t i = t->body_start;
     const unsigned char *n = (const unsigned char *)name;

@@ -29,7 +29,7 @@ int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
     Lexer ahead = *lx;
     Token g, r;
     if (lex_next(&ahead, &g) != kTokInt || !is_digit_c(b[g.start])) return 0;
-    if (lex_next(&ahead, &r) != kTokKeyword || !tok_is_kw(b, &r, "R")) return 0;
+    if (lex_next(&ahead, &r) != kTokKeyword || r.end - r.start != 1 || b[r.start] != 'R') return 0;
     *lx = ahead;
     *num = tok_int(b, t);
     *end = r.end;
