@@ -25,21 +25,8 @@
 
 namespace {
 
-// Byte classes, looked up once per byte in the loops below.
-enum : unsigned char { kWs = 1, kDelim = 2 };
-
-struct ClassTable {
-    unsigned char c[256];
-    constexpr ClassTable() : c() {
-        for (int b = 0; b < 256; b++)
-            c[b] = (unsigned char)((is_pdf_ws((unsigned char)b) ? kWs : 0) |
-                                   (is_pdf_delim((unsigned char)b) ? kDelim : 0));
-    }
-};
-constexpr ClassTable kClass;
-
-inline int ws(unsigned char b) { return kClass.c[b] & kWs; }
-inline int regular(unsigned char b) { return kClass.c[b] == 0; }
+inline int ws(unsigned char b) { return kPdfClass.c[b] & kPdfWs; }
+inline int regular(unsigned char b) { return pdf_class_regular(kPdfClass.c[b]); }
 
 const char kErrString[] = "unterminated literal string";
 const char kErrHexOpen[] = "unterminated hex string";
@@ -472,17 +459,22 @@ int lex_skip_nested(Lexer *lx, int32_t open) {
         }
     }
     // Names, numbers and keywords hold no delimiter, so only the delimiters
-    // (and the strings and comments that hide them) need looking at.
+    // that nest (and the strings and comments that hide them) need looking
+    // at; "/", ")", "{" and "}" change nothing here.
     const unsigned char *b = lx->buf;
     const int64_t end = lx->end;
     int64_t p = lx->pos;
     Token t;
     while (p < end) {
+        // Four bytes at a time through the runs that hold no such delimiter.
+        while (p + 4 <= end &&
+               !((kPdfClass.c[b[p]] | kPdfClass.c[b[p + 1]] | kPdfClass.c[b[p + 2]] |
+                  kPdfClass.c[b[p + 3]]) &
+                 kPdfNest))
+            p += 4;
+        while (p < end && !(kPdfClass.c[b[p]] & kPdfNest)) p++;
+        if (p >= end) break;
         unsigned char c = b[p];
-        if (!(kClass.c[c] & kDelim)) {
-            p++;
-            continue;
-        }
         switch (c) {
             case '(':
                 literal(b, p, end, &t);
@@ -522,7 +514,7 @@ int lex_skip_nested(Lexer *lx, int32_t open) {
                     return 1;
                 }
                 break;
-            default:  // "/", ")", "{", "}"
+            default:
                 p++;
                 break;
         }

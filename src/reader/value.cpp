@@ -38,13 +38,63 @@ int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
 
 int ref_next(Lexer *lx, int64_t *num, int64_t *start, int64_t *end) {
     Token t;
-    int32_t type;
-    while ((type = lex_next(lx, &t)) != kTokEnd) {
-        if (type == kTokInt && ref_follows(lx, &t, num, end)) {
-            *start = t.start;
-            return 1;
+    if (lx->mode != kLexObjects) {
+        // Content: inline images are tokens of their own.
+        int32_t type;
+        while ((type = lex_next(lx, &t)) != kTokEnd) {
+            if (type == kTokInt && ref_follows(lx, &t, num, end)) {
+                *start = t.start;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    // Byte by byte, as the lexer would split them: only a run of digits
+    // (an unsigned integer) may start a reference; names are passed over,
+    // and strings, hexadecimal strings and comments are lexed whole.
+    const unsigned char *b = lx->buf;
+    const int64_t stop = lx->end;
+    int64_t p = lx->pos;
+    while (p < stop) {
+        unsigned char cls = kPdfClass.c[b[p]];
+        if (cls & kPdfWs) {
+            p++;
+            continue;
+        }
+        if (pdf_class_regular(cls)) {
+            int64_t q = p;
+            int digits = 1;
+            for (; q < stop && pdf_class_regular(kPdfClass.c[b[q]]); q++)
+                digits &= is_digit_c(b[q]);
+            if (digits) {
+                t.type = kTokInt;
+                t.start = t.body_start = p;
+                t.end = t.body_end = q;
+                t.err = nullptr;
+                t.open = t.esc_cut = 0;
+                lx->pos = q;
+                if (ref_follows(lx, &t, num, end)) {
+                    *start = p;
+                    return 1;
+                }
+            }
+            p = q;
+            continue;
+        }
+        unsigned char c = b[p];
+        if (c == '/') {
+            for (p++; p < stop && pdf_class_regular(kPdfClass.c[b[p]]);) p++;
+        } else if (c == '<' && p + 1 < stop && b[p + 1] == '<') {
+            p += 2;
+        } else if (c == '(' || c == '<' || c == '%') {
+            lx->pos = p;
+            lex_next_any(lx, &t);
+            p = t.end;
+        } else {
+            p++;
         }
     }
+    lx->pos = stop;
     return 0;
 }
 

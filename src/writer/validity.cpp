@@ -32,7 +32,7 @@ int64_t carried_index_of(const CarryPlan *p, int64_t old_num) {
 }
 
 // The names that some rule reacts to, or that mark content with resources.
-static const char *const kTriggers[] = {
+static constexpr const char *kTriggers[] = {
     "DeviceCMYK", "Interpolate",  "TR",           "TR2",         "HTP",         "HTO",
     "Group",      "Transparency", "SMask",        "SMaskInData", "CA",          "ca",
     "BM",         "CIDFontType2", "CIDFontType0", "Form",        "PatternType", "Type3",
