@@ -218,24 +218,25 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
             break;
         }
         default: {
-            // One pass over the run: while it can still be a number, its
-            // digits and points are counted.
-            int64_t q = p + (c == '+' || c == '-');
-            int digits = 0, points = 0, number = 1;
-            for (; q < end && regular(b[q]); q++) {
+            // One pass over the run while it can still be a number: digits
+            // and at most one point; the digits are the run less its sign
+            // and point.
+            int64_t from = p + (c == '+' || c == '-'), q = from;
+            int points = 0, number = 1;
+            for (; q < end; q++) {
                 unsigned char x = b[q];
-                if (x >= '0' && x <= '9') {
-                    digits++;
-                } else if (x == '.' && points == 0) {
-                    points++;
-                } else {
-                    number = 0;
-                    break;
+                if (is_digit_c(x)) continue;
+                if (x == '.' && points == 0) {
+                    points = 1;
+                    continue;
                 }
+                if (regular(x)) number = 0;
+                break;
             }
             if (!number)
                 while (q < end && regular(b[q])) q++;
-            int32_t type = number && digits ? (points ? kTokReal : kTokInt) : kTokKeyword;
+            int32_t type =
+                number && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
             set(t, type, p, q);
             if (lx->mode == kLexContent && t->type == kTokKeyword && is_kw(b, p, q, "BI")) {
                 lx->pos = q;
@@ -281,6 +282,11 @@ int64_t tok_int(const unsigned char *buf, const Token *t) {
     int neg = buf[i] == '-';
     if (buf[i] == '+' || buf[i] == '-') i++;
     int64_t v = 0;
+    // Eighteen digits cannot reach the limit.
+    if (t->end - i <= 18) {
+        for (; i < t->end; i++) v = v * 10 + (buf[i] - '0');
+        return neg ? -v : v;
+    }
     for (; i < t->end; i++) {
         int64_t d = buf[i] - '0';
         v = v > (INT64_MAX - d) / 10 ? INT64_MAX : v * 10 + d;

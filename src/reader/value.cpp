@@ -26,6 +26,23 @@ int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
     // byte settles those without lexing ahead.
     int c = next_byte(lx, lx->pos);
     if (c != '%' && (c < '0' || c > '9')) return 0;
+    if (c != '%') {
+        // Without a comment in between, the bytes settle it: a run of
+        // digits, white space, and R as a keyword of its own.
+        const int64_t e = lx->end;
+        int64_t p = lx->pos;
+        while (p < e && is_pdf_ws(b[p])) p++;
+        while (p < e && is_digit_c(b[p])) p++;
+        if (p < e && pdf_class_regular(kPdfClass.c[b[p]])) return 0;  // a real or a keyword
+        while (p < e && is_pdf_ws(b[p])) p++;
+        if (p < e && b[p] == 'R' && (p + 1 == e || !pdf_class_regular(kPdfClass.c[b[p + 1]]))) {
+            lx->pos = p + 1;
+            *num = tok_int(b, t);
+            *end = p + 1;
+            return 1;
+        }
+        if (p >= e || b[p] != '%') return 0;
+    }
     Lexer ahead = *lx;
     Token g, r;
     if (lex_next(&ahead, &g) != kTokInt || !is_digit_c(b[g.start])) return 0;

@@ -27,24 +27,41 @@ static void check_tokens(const unsigned char *c, int64_t n, int32_t mode) {
     }
 }
 
-// ref_next finds what reading the tokens one by one finds.
+// ref_next finds what reading the tokens one by one finds: two unsigned
+// integers and the keyword R.
+static int is_unsigned(const unsigned char *c, const Token *t) {
+    return t->type == kTokInt && c[t->start] >= '0' && c[t->start] <= '9';
+}
 static void check_refs(const unsigned char *c, int64_t n) {
     Lexer fast, slow;
     lex_init(&fast, c, 0, n, kLexObjects);
     lex_init(&slow, c, 0, n, kLexObjects);
+    Token w[3];
+    int have = 0;
     int64_t num, start, end;
     for (;;) {
-        int found = ref_next(&fast, &num, &start, &end);
-        Token t;
-        int64_t want_num = 0, want_end = 0;
-        int want = 0;
-        while (!want && lex_next(&slow, &t) != kTokEnd)
-            want = t.type == kTokInt && ref_follows(&slow, &t, &want_num, &want_end);
+        int found = ref_next(&fast, &num, &start, &end), want = 0;
+        for (;;) {
+            if (have == 3) {
+                w[0] = w[1];
+                w[1] = w[2];
+                have = 2;
+            }
+            if (lex_next(&slow, &w[have]) == kTokEnd) break;
+            have++;
+            if (have == 3 && is_unsigned(c, &w[0]) && is_unsigned(c, &w[1]) &&
+                tok_is_kw(c, &w[2], "R")) {
+                want = 1;
+                have = 0;
+                break;
+            }
+        }
         if (found != want) abort();
         if (!found) break;
-        if (num != want_num || start != t.start || end != want_end || fast.pos != slow.pos) abort();
+        if (num != tok_int(c, &w[0]) || start != w[0].start || end != w[2].end ||
+            fast.pos != slow.pos)
+            abort();
     }
-    if (fast.pos != slow.pos) abort();
 }
 
 // Skipping a dictionary or an array ends where reading its tokens one by
