@@ -158,6 +158,25 @@ void lex_init(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to, int
     lx->mode = mode;
 }
 
+// The tokens that need a call: made here, so that the lexer's own loop
+// reaches them by a jump and keeps everything else in registers.
+__attribute__((noinline)) int32_t string_token(Lexer *lx, Token *t, int64_t p) {
+    literal(lx->buf, p, lx->end, t);
+    lx->pos = t->end;
+    return kTokString;
+}
+__attribute__((noinline)) int32_t hex_token(Lexer *lx, Token *t, int64_t p) {
+    hex(lx->buf, p, lx->end, t);
+    lx->pos = t->end;
+    return kTokHexString;
+}
+// From BI at [p, q).
+__attribute__((noinline)) int32_t image_token(Lexer *lx, Token *t, int64_t p, int64_t q) {
+    lx->pos = q;
+    inline_image(lx, p, t);
+    return t->type;
+}
+
 // The token at p, which is the end of the range or a byte other than white
 // space.
 __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *t, int64_t p) {
@@ -169,6 +188,30 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
         return kTokEnd;
     }
     unsigned char c = b[p];
+    if (regular(c)) {
+        // One pass over the run while it can still be a number: digits and
+        // at most one point; the digits are the run less its sign and point.
+        int64_t from = p + (c == '+' || c == '-'), q = from;
+        int points = 0, number = 1;
+        for (; q < end; q++) {
+            unsigned char x = b[q];
+            if (is_digit_c(x)) continue;
+            if (x == '.' && points == 0) {
+                points = 1;
+                continue;
+            }
+            if (regular(x)) number = 0;
+            break;
+        }
+        if (!number)
+            while (q < end && regular(b[q])) q++;
+        int32_t type = number && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
+        if (type == kTokKeyword && lx->mode == kLexContent && is_kw(b, p, q, "BI"))
+            return image_token(lx, t, p, q);
+        set(t, type, p, q);
+        lx->pos = q;
+        return type;
+    }
     switch (c) {
         case '%': {
             int64_t q = p + 1;
@@ -178,8 +221,7 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
             break;
         }
         case '(':
-            literal(b, p, end, t);
-            break;
+            return string_token(lx, t, p);
         case ')':
             set(t, kTokBad, p, p + 1);
             t->err = kErrParen;
@@ -188,7 +230,7 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
             if (p + 1 < end && b[p + 1] == '<')
                 set(t, kTokDictOpen, p, p + 2);
             else
-                hex(b, p, end, t);
+                return hex_token(lx, t, p);
             break;
         case '>':
             if (p + 1 < end && b[p + 1] == '>') {
@@ -210,39 +252,11 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
         case '}':
             set(t, kTokBraceClose, p, p + 1);
             break;
-        case '/': {
+        default: {  // "/"
             int64_t q = p + 1;
             while (q < end && regular(b[q])) q++;
             set(t, kTokName, p, q);
             t->body_start = p + 1;
-            break;
-        }
-        default: {
-            // One pass over the run while it can still be a number: digits
-            // and at most one point; the digits are the run less its sign
-            // and point.
-            int64_t from = p + (c == '+' || c == '-'), q = from;
-            int points = 0, number = 1;
-            for (; q < end; q++) {
-                unsigned char x = b[q];
-                if (is_digit_c(x)) continue;
-                if (x == '.' && points == 0) {
-                    points = 1;
-                    continue;
-                }
-                if (regular(x)) number = 0;
-                break;
-            }
-            if (!number)
-                while (q < end && regular(b[q])) q++;
-            int32_t type =
-                number && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
-            set(t, type, p, q);
-            if (lx->mode == kLexContent && t->type == kTokKeyword && is_kw(b, p, q, "BI")) {
-                lx->pos = q;
-                inline_image(lx, p, t);
-                return t->type;
-            }
             break;
         }
     }
