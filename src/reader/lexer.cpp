@@ -60,6 +60,10 @@ void literal(const unsigned char *b, int64_t p, int64_t end, Token *t) {
     int64_t i = p + 1;
     while (i < end) {
         unsigned char c = b[i];
+        if (!(kPdfClass.c[c] & kPdfStr)) {
+            i++;
+            continue;
+        }
         if (c == '\\') {
             if (i + 1 >= end) {
                 t->esc_cut = 1;

@@ -26,8 +26,9 @@ static constexpr int is_pdf_regular(unsigned char c) { return !is_pdf_ws(c) && !
 // The same classes as one table lookup per byte, for the loops that walk
 // text byte by byte. kPdfNest marks the delimiters that open or close a
 // dictionary or an array, or start a string or a comment that may hide one:
-// ( % < > [ ].
-enum : unsigned char { kPdfWs = 1, kPdfDelim = 2, kPdfNest = 4 };
+// ( % < > [ ]. kPdfStr marks the bytes that a literal string's end depends
+// on: ( ) and the backslash.
+enum : unsigned char { kPdfWs = 1, kPdfDelim = 2, kPdfNest = 4, kPdfStr = 8 };
 struct PdfClassTable {
     unsigned char c[256];
     constexpr PdfClassTable() : c() {
@@ -37,7 +38,8 @@ struct PdfClassTable {
                                    (u == '(' || u == '%' || u == '<' || u == '>' || u == '[' ||
                                             u == ']'
                                         ? kPdfNest
-                                        : 0));
+                                        : 0) |
+                                   (u == '(' || u == ')' || u == '\\' ? kPdfStr : 0));
         }
     }
 };
