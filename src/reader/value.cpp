@@ -150,13 +150,12 @@ int dict_begin(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to) {
 
 int dict_entry(Lexer *lx, Token *key, Value *val) {
     for (;;) {
-        Lexer before = *lx;
         int32_t k = lex_next(lx, key);
         if (k == kTokEnd || k == kTokDictClose) return 0;
         if (k == kTokArrayClose) continue;  // a stray closer of the other kind
         if (k != kTokName) {
             // Not a key: step over the whole value it starts.
-            *lx = before;
+            lx->pos = key->start;
             value_next(lx, val);
             continue;
         }
@@ -168,10 +167,12 @@ int dict_entry(Lexer *lx, Token *key, Value *val) {
 
 int value_is_name(const unsigned char *buf, const Value *v, const char *name) {
     if (v->type != kTokName) return 0;
-    Lexer lx;
+    // A name value's extent is its token's: the slash and the bytes after it.
     Token t;
-    lex_init(&lx, buf, v->start, v->end, kLexObjects);
-    lex_next(&lx, &t);
+    t.type = kTokName;
+    t.start = v->start;
+    t.end = t.body_end = v->end;
+    t.body_start = v->start + 1;
     return tok_is_name(buf, &t, name);
 }
 
