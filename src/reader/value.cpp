@@ -12,32 +12,32 @@ const char kErrOpen[] = "dictionary or array not closed";
 
 }  // namespace
 
-// The first byte after white space from p, or -1 at the end (comments are
-// not skipped: they make the quick test fail, and the full one decides).
-static int next_byte(const Lexer *lx, int64_t p) {
-    while (p < lx->end && is_pdf_ws(lx->buf[p])) p++;
-    return p < lx->end ? lx->buf[p] : -1;
-}
-
 int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
     const unsigned char *b = lx->buf;
     if (t->type != kTokInt || !is_digit_c(b[t->start])) return 0;
     // Most integers are followed by no second integer: a look at the next
-    // byte settles those without lexing ahead.
-    int c = next_byte(lx, lx->pos);
-    if (c != '%' && (c < '0' || c > '9')) return 0;
-    if (c != '%') {
-        // Without a comment in between, the bytes settle it: a run of
-        // digits, white space, and R as a keyword of its own.
-        const int64_t e = lx->end;
-        int64_t p = lx->pos;
-        while (p < e && is_pdf_ws(b[p])) p++;
+    // byte settles those without lexing ahead. Without a comment in between,
+    // the bytes settle the rest too: a run of digits, white space, and R as
+    // a keyword of its own.
+    const int64_t e = lx->end;
+    int64_t p = lx->pos;
+    while (p < e && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+    if (p >= e) return 0;
+    if (b[p] != '%') {
+        if (!is_digit_c(b[p])) return 0;
         while (p < e && is_digit_c(b[p])) p++;
         if (p < e && pdf_class_regular(kPdfClass.c[b[p]])) return 0;  // a real or a keyword
-        while (p < e && is_pdf_ws(b[p])) p++;
+        while (p < e && (kPdfClass.c[b[p]] & kPdfWs)) p++;
         if (p < e && b[p] == 'R' && (p + 1 == e || !pdf_class_regular(kPdfClass.c[b[p + 1]]))) {
             lx->pos = p + 1;
-            *num = tok_int(b, t);
+            // Eighteen digits cannot reach the int64 limit.
+            if (t->end - t->start <= 18) {
+                int64_t v = 0;
+                for (int64_t i = t->start; i < t->end; i++) v = v * 10 + (b[i] - '0');
+                *num = v;
+            } else {
+                *num = tok_int(b, t);
+            }
             *end = p + 1;
             return 1;
         }
