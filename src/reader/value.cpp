@@ -80,9 +80,9 @@ int ref_next(Lexer *lx, int64_t *num, int64_t *start, int64_t *end) {
         }
         if (pdf_class_regular(cls)) {
             int64_t q = p;
-            int digits = 1;
-            for (; q < stop && pdf_class_regular(kPdfClass.c[b[q]]); q++)
-                digits &= is_digit_c(b[q]);
+            while (q < stop && is_digit_c(b[q])) q++;
+            int digits = q == stop || !pdf_class_regular(kPdfClass.c[b[q]]);
+            while (q < stop && pdf_class_regular(kPdfClass.c[b[q]])) q++;
             if (digits) {
                 t.type = kTokInt;
                 t.start = t.body_start = p;

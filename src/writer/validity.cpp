@@ -63,8 +63,9 @@ static constexpr TriggerFacts kTrig;
 static int may_be_trigger(const unsigned char *t, int64_t from, int64_t to) {
     int64_t n = to - from;
     if (n < kTriggerMin || n > kTriggerMax) return 0;
+    // A name's first byte is its first character unless it starts an escape.
+    if (!kTrig.first[t[from]] && t[from] != '#') return 0;
     if (memchr(t + from, '#', (size_t)n)) return 1;
-    if (!kTrig.first[t[from]]) return 0;
     for (int i = 0; i < (int)(sizeof kTriggers / sizeof kTriggers[0]); i++)
         if (kTrig.len[i] == n && memcmp(t + from, kTriggers[i], (size_t)n) == 0) return 1;
     return 0;
