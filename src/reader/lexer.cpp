@@ -25,21 +25,8 @@
 
 namespace {
 
-// Byte classes, looked up once per byte in the loops below.
-enum : unsigned char { kWs = 1, kDelim = 2 };
-
-struct ClassTable {
-    unsigned char c[256];
-    constexpr ClassTable() : c() {
-        for (int b = 0; b < 256; b++)
-            c[b] = (unsigned char)((is_pdf_ws((unsigned char)b) ? kWs : 0) |
-                                   (is_pdf_delim((unsigned char)b) ? kDelim : 0));
-    }
-};
-constexpr ClassTable kClass;
-
-inline int ws(unsigned char b) { return kClass.c[b] & kWs; }
-inline int regular(unsigned char b) { return kClass.c[b] == 0; }
+inline int ws(unsigned char b) { return kPdfClass.c[b] & kPdfWs; }
+inline int regular(unsigned char b) { return pdf_class_regular(kPdfClass.c[b]); }
 
 const char kErrString[] = "unterminated literal string";
 const char kErrHexOpen[] = "unterminated hex string";
@@ -73,6 +60,10 @@ void literal(const unsigned char *b, int64_t p, int64_t end, Token *t) {
     int64_t i = p + 1;
     while (i < end) {
         unsigned char c = b[i];
+        if (!(kPdfClass.c[c] & kPdfStr)) {
+            i++;
+            continue;
+        }
         if (c == '\\') {
             if (i + 1 >= end) {
                 t->esc_cut = 1;
@@ -117,7 +108,7 @@ int is_kw(const unsigned char *b, int64_t p, int64_t q, const char *kw) {
 }
 
 // From the end of BI at p: the parameters up to ID, then the data up to EI.
-void inline_image(Lexer *lx, int64_t bi, Token *t) {
+__attribute__((noinline)) void inline_image(Lexer *lx, int64_t bi, Token *t) {
     const unsigned char *b = lx->buf;
     int64_t end = lx->end;
     Lexer params = {b, lx->pos, end, kLexObjects};
@@ -171,17 +162,60 @@ void lex_init(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to, int
     lx->mode = mode;
 }
 
-int32_t lex_next_any(Lexer *lx, Token *t) {
+// The tokens that need a call: made here, so that the lexer's own loop
+// reaches them by a jump and keeps everything else in registers.
+__attribute__((noinline)) int32_t string_token(Lexer *lx, Token *t, int64_t p) {
+    literal(lx->buf, p, lx->end, t);
+    lx->pos = t->end;
+    return kTokString;
+}
+__attribute__((noinline)) int32_t hex_token(Lexer *lx, Token *t, int64_t p) {
+    hex(lx->buf, p, lx->end, t);
+    lx->pos = t->end;
+    return kTokHexString;
+}
+// From BI at [p, q).
+__attribute__((noinline)) int32_t image_token(Lexer *lx, Token *t, int64_t p, int64_t q) {
+    lx->pos = q;
+    inline_image(lx, p, t);
+    return t->type;
+}
+
+// The token at p, which is the end of the range or a byte other than white
+// space.
+__attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *t, int64_t p) {
     const unsigned char *b = lx->buf;
     const int64_t end = lx->end;
-    int64_t p = lx->pos;
-    while (p < end && ws(b[p])) p++;
     if (p >= end) {
         set(t, kTokEnd, end, end);
         lx->pos = end;
         return kTokEnd;
     }
     unsigned char c = b[p];
+    if (regular(c)) {
+        // One pass over the run while it can still be a number: digits and
+        // at most one point; the digits are the run less its sign and point.
+        int64_t from = p + (c == '+' || c == '-'), q = from;
+        int points = 0, number = 1;
+        for (; q < end; q++) {
+            unsigned char x = b[q];
+            if (is_digit_c(x)) continue;
+            if (x == '.' && points == 0) {
+                points = 1;
+                continue;
+            }
+            if (regular(x)) number = 0;
+            break;
+        }
+        if (!number)
+            while (q < end && regular(b[q])) q++;
+        int32_t type = number && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
+        if (type == kTokKeyword && lx->mode == kLexContent && is_kw(b, p, q, "BI"))
+            return image_token(lx, t, p, q);
+        set(t, type, p, q);
+        lx->pos = q;
+        return type;
+    }
     switch (c) {
         case '%': {
             int64_t q = p + 1;
@@ -191,8 +225,7 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
             break;
         }
         case '(':
-            literal(b, p, end, t);
-            break;
+            return string_token(lx, t, p);
         case ')':
             set(t, kTokBad, p, p + 1);
             t->err = kErrParen;
@@ -201,7 +234,7 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
             if (p + 1 < end && b[p + 1] == '<')
                 set(t, kTokDictOpen, p, p + 2);
             else
-                hex(b, p, end, t);
+                return hex_token(lx, t, p);
             break;
         case '>':
             if (p + 1 < end && b[p + 1] == '>') {
@@ -223,38 +256,11 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
         case '}':
             set(t, kTokBraceClose, p, p + 1);
             break;
-        case '/': {
+        default: {  // "/"
             int64_t q = p + 1;
             while (q < end && regular(b[q])) q++;
             set(t, kTokName, p, q);
             t->body_start = p + 1;
-            break;
-        }
-        default: {
-            // One pass over the run: while it can still be a number, its
-            // digits and points are counted.
-            int64_t q = p + (c == '+' || c == '-');
-            int digits = 0, points = 0, number = 1;
-            for (; q < end && regular(b[q]); q++) {
-                unsigned char x = b[q];
-                if (x >= '0' && x <= '9') {
-                    digits++;
-                } else if (x == '.' && points == 0) {
-                    points++;
-                } else {
-                    number = 0;
-                    break;
-                }
-            }
-            if (!number)
-                while (q < end && regular(b[q])) q++;
-            int32_t type = number && digits ? (points ? kTokReal : kTokInt) : kTokKeyword;
-            set(t, type, p, q);
-            if (lx->mode == kLexContent && t->type == kTokKeyword && is_kw(b, p, q, "BI")) {
-                lx->pos = q;
-                inline_image(lx, p, t);
-                return t->type;
-            }
             break;
         }
     }
@@ -262,12 +268,25 @@ int32_t lex_next_any(Lexer *lx, Token *t) {
     return t->type;
 }
 
+int32_t lex_next_any(Lexer *lx, Token *t) {
+    const unsigned char *b = lx->buf;
+    const int64_t end = lx->end;
+    int64_t p = lx->pos;
+    while (p < end && ws(b[p])) p++;
+    return token_at(lx, t, p);
+}
+
 int32_t lex_next(Lexer *lx, Token *t) {
-    int32_t type;
-    do {
-        type = lex_next_any(lx, t);
-    } while (type == kTokComment);
-    return type;
+    // Comments are passed over here, before the token is made.
+    const unsigned char *b = lx->buf;
+    const int64_t end = lx->end;
+    int64_t p = lx->pos;
+    for (;;) {
+        while (p < end && ws(b[p])) p++;
+        if (p >= end || b[p] != '%') break;
+        while (p < end && b[p] != '\r' && b[p] != '\n') p++;
+    }
+    return token_at(lx, t, p);
 }
 
 int32_t lex_peek(const Lexer *lx, Token *t) {
@@ -281,6 +300,11 @@ int64_t tok_int(const unsigned char *buf, const Token *t) {
     int neg = buf[i] == '-';
     if (buf[i] == '+' || buf[i] == '-') i++;
     int64_t v = 0;
+    // Eighteen digits cannot reach the limit.
+    if (t->end - i <= 18) {
+        for (; i < t->end; i++) v = v * 10 + (buf[i] - '0');
+        return neg ? -v : v;
+    }
     for (; i < t->end; i++) {
         int64_t d = buf[i] - '0';
         v = v > (INT64_MAX - d) / 10 ? INT64_MAX : v * 10 + d;
@@ -313,7 +337,7 @@ int tok_is_kw(const unsigned char *buf, const Token *t, const char *kw) {
     return t->type == kTokKeyword && is_kw(buf, t->start, t->end, kw);
 }
 
-int tok_is_name(const unsigned char *buf, const Token *t, const char *name) {
+int tok_name_is(const unsigned char *buf, const Token *t, const char *name) {
     if (t->type != kTokName) return 0;
     int64_t i = t->body_start;
     const unsigned char *n = (const unsigned char *)name;
@@ -459,17 +483,22 @@ int lex_skip_nested(Lexer *lx, int32_t open) {
         }
     }
     // Names, numbers and keywords hold no delimiter, so only the delimiters
-    // (and the strings and comments that hide them) need looking at.
+    // that nest (and the strings and comments that hide them) need looking
+    // at; "/", ")", "{" and "}" change nothing here.
     const unsigned char *b = lx->buf;
     const int64_t end = lx->end;
     int64_t p = lx->pos;
     Token t;
     while (p < end) {
+        // Four bytes at a time through the runs that hold no such delimiter.
+        while (p + 4 <= end &&
+               !((kPdfClass.c[b[p]] | kPdfClass.c[b[p + 1]] | kPdfClass.c[b[p + 2]] |
+                  kPdfClass.c[b[p + 3]]) &
+                 kPdfNest))
+            p += 4;
+        while (p < end && !(kPdfClass.c[b[p]] & kPdfNest)) p++;
+        if (p >= end) break;
         unsigned char c = b[p];
-        if (!(kClass.c[c] & kDelim)) {
-            p++;
-            continue;
-        }
         switch (c) {
             case '(':
                 literal(b, p, end, &t);
@@ -509,7 +538,7 @@ int lex_skip_nested(Lexer *lx, int32_t open) {
                     return 1;
                 }
                 break;
-            default:  // "/", ")", "{", "}"
+            default:
                 p++;
                 break;
         }

@@ -87,7 +87,16 @@ double tok_real(const unsigned char *buf, const Token *t);
 int tok_is_kw(const unsigned char *buf, const Token *t, const char *kw);
 // Whether the token is the name /name (name given without the slash); "#xx"
 // escapes in the token count as the byte they stand for.
-int tok_is_name(const unsigned char *buf, const Token *t, const char *name);
+int tok_name_is(const unsigned char *buf, const Token *t, const char *name);
+// The same; most tokens differ from the name in their first byte, which is
+// tested here before the whole comparison.
+inline int tok_is_name(const unsigned char *buf, const Token *t, const char *name) {
+    if (t->type != kTokName) return 0;
+    if (t->body_start == t->body_end || !name[0]) return t->body_start == t->body_end && !name[0];
+    unsigned char c = buf[t->body_start];
+    if (c != (unsigned char)name[0] && c != '#') return 0;
+    return tok_name_is(buf, t, name);
+}
 
 // Literal string bodies, one character at a time, with PDF's escapes: \n \r
 // \t \b \f \( \) \\, one to three octal digits, and a backslash before any

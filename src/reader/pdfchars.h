@@ -22,3 +22,29 @@ static constexpr int is_pdf_delim(unsigned char c) {
 // white space nor a delimiter. Producers write font resource names such as
 // /F1.0 or /TT2#20.
 static constexpr int is_pdf_regular(unsigned char c) { return !is_pdf_ws(c) && !is_pdf_delim(c); }
+
+// The same classes as one table lookup per byte, for the loops that walk
+// text byte by byte. kPdfNest marks the delimiters that open or close a
+// dictionary or an array, or start a string or a comment that may hide one:
+// ( % < > [ ]. kPdfStr marks the bytes that a literal string's end depends
+// on: ( ) and the backslash.
+enum : unsigned char { kPdfWs = 1, kPdfDelim = 2, kPdfNest = 4, kPdfStr = 8 };
+struct PdfClassTable {
+    unsigned char c[256];
+    constexpr PdfClassTable() : c() {
+        for (int b = 0; b < 256; b++) {
+            unsigned char u = (unsigned char)b;
+            c[b] = (unsigned char)((is_pdf_ws(u) ? kPdfWs : 0) | (is_pdf_delim(u) ? kPdfDelim : 0) |
+                                   (u == '(' || u == '%' || u == '<' || u == '>' || u == '[' ||
+                                            u == ']'
+                                        ? kPdfNest
+                                        : 0) |
+                                   (u == '(' || u == ')' || u == '\\' ? kPdfStr : 0));
+        }
+    }
+};
+inline constexpr PdfClassTable kPdfClass;
+// Whether the class (from kPdfClass) is that of a regular byte.
+static constexpr int pdf_class_regular(unsigned char cls) {
+    return (cls & (kPdfWs | kPdfDelim)) == 0;
+}

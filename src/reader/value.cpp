@@ -12,24 +12,41 @@ const char kErrOpen[] = "dictionary or array not closed";
 
 }  // namespace
 
-// The first byte after white space from p, or -1 at the end (comments are
-// not skipped: they make the quick test fail, and the full one decides).
-static int next_byte(const Lexer *lx, int64_t p) {
-    while (p < lx->end && is_pdf_ws(lx->buf[p])) p++;
-    return p < lx->end ? lx->buf[p] : -1;
-}
-
 int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
     const unsigned char *b = lx->buf;
     if (t->type != kTokInt || !is_digit_c(b[t->start])) return 0;
     // Most integers are followed by no second integer: a look at the next
-    // byte settles those without lexing ahead.
-    int c = next_byte(lx, lx->pos);
-    if (c != '%' && (c < '0' || c > '9')) return 0;
+    // byte settles those without lexing ahead. Without a comment in between,
+    // the bytes settle the rest too: a run of digits, white space, and R as
+    // a keyword of its own.
+    const int64_t e = lx->end;
+    int64_t p = lx->pos;
+    while (p < e && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+    if (p >= e) return 0;
+    if (b[p] != '%') {
+        if (!is_digit_c(b[p])) return 0;
+        while (p < e && is_digit_c(b[p])) p++;
+        if (p < e && pdf_class_regular(kPdfClass.c[b[p]])) return 0;  // a real or a keyword
+        while (p < e && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+        if (p < e && b[p] == 'R' && (p + 1 == e || !pdf_class_regular(kPdfClass.c[b[p + 1]]))) {
+            lx->pos = p + 1;
+            // Eighteen digits cannot reach the int64 limit.
+            if (t->end - t->start <= 18) {
+                int64_t v = 0;
+                for (int64_t i = t->start; i < t->end; i++) v = v * 10 + (b[i] - '0');
+                *num = v;
+            } else {
+                *num = tok_int(b, t);
+            }
+            *end = p + 1;
+            return 1;
+        }
+        if (p >= e || b[p] != '%') return 0;
+    }
     Lexer ahead = *lx;
     Token g, r;
     if (lex_next(&ahead, &g) != kTokInt || !is_digit_c(b[g.start])) return 0;
-    if (lex_next(&ahead, &r) != kTokKeyword || !tok_is_kw(b, &r, "R")) return 0;
+    if (lex_next(&ahead, &r) != kTokKeyword || r.end - r.start != 1 || b[r.start] != 'R') return 0;
     *lx = ahead;
     *num = tok_int(b, t);
     *end = r.end;
@@ -38,13 +55,63 @@ int ref_follows(Lexer *lx, const Token *t, int64_t *num, int64_t *end) {
 
 int ref_next(Lexer *lx, int64_t *num, int64_t *start, int64_t *end) {
     Token t;
-    int32_t type;
-    while ((type = lex_next(lx, &t)) != kTokEnd) {
-        if (type == kTokInt && ref_follows(lx, &t, num, end)) {
-            *start = t.start;
-            return 1;
+    if (lx->mode != kLexObjects) {
+        // Content: inline images are tokens of their own.
+        int32_t type;
+        while ((type = lex_next(lx, &t)) != kTokEnd) {
+            if (type == kTokInt && ref_follows(lx, &t, num, end)) {
+                *start = t.start;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    // Byte by byte, as the lexer would split them: only a run of digits
+    // (an unsigned integer) may start a reference; names are passed over,
+    // and strings, hexadecimal strings and comments are lexed whole.
+    const unsigned char *b = lx->buf;
+    const int64_t stop = lx->end;
+    int64_t p = lx->pos;
+    while (p < stop) {
+        unsigned char cls = kPdfClass.c[b[p]];
+        if (cls & kPdfWs) {
+            p++;
+            continue;
+        }
+        if (pdf_class_regular(cls)) {
+            int64_t q = p;
+            while (q < stop && is_digit_c(b[q])) q++;
+            int digits = q == stop || !pdf_class_regular(kPdfClass.c[b[q]]);
+            while (q < stop && pdf_class_regular(kPdfClass.c[b[q]])) q++;
+            if (digits) {
+                t.type = kTokInt;
+                t.start = t.body_start = p;
+                t.end = t.body_end = q;
+                t.err = nullptr;
+                t.open = t.esc_cut = 0;
+                lx->pos = q;
+                if (ref_follows(lx, &t, num, end)) {
+                    *start = p;
+                    return 1;
+                }
+            }
+            p = q;
+            continue;
+        }
+        unsigned char c = b[p];
+        if (c == '/') {
+            for (p++; p < stop && pdf_class_regular(kPdfClass.c[b[p]]);) p++;
+        } else if (c == '<' && p + 1 < stop && b[p + 1] == '<') {
+            p += 2;
+        } else if (c == '(' || c == '<' || c == '%') {
+            lx->pos = p;
+            lex_next_any(lx, &t);
+            p = t.end;
+        } else {
+            p++;
         }
     }
+    lx->pos = stop;
     return 0;
 }
 
@@ -83,13 +150,12 @@ int dict_begin(Lexer *lx, const unsigned char *buf, int64_t from, int64_t to) {
 
 int dict_entry(Lexer *lx, Token *key, Value *val) {
     for (;;) {
-        Lexer before = *lx;
         int32_t k = lex_next(lx, key);
         if (k == kTokEnd || k == kTokDictClose) return 0;
         if (k == kTokArrayClose) continue;  // a stray closer of the other kind
         if (k != kTokName) {
             // Not a key: step over the whole value it starts.
-            *lx = before;
+            lx->pos = key->start;
             value_next(lx, val);
             continue;
         }
@@ -101,10 +167,12 @@ int dict_entry(Lexer *lx, Token *key, Value *val) {
 
 int value_is_name(const unsigned char *buf, const Value *v, const char *name) {
     if (v->type != kTokName) return 0;
-    Lexer lx;
+    // A name value's extent is its token's: the slash and the bytes after it.
     Token t;
-    lex_init(&lx, buf, v->start, v->end, kLexObjects);
-    lex_next(&lx, &t);
+    t.type = kTokName;
+    t.start = v->start;
+    t.end = t.body_end = v->end;
+    t.body_start = v->start + 1;
     return tok_is_name(buf, &t, name);
 }
 

@@ -27,6 +27,65 @@ static void check_tokens(const unsigned char *c, int64_t n, int32_t mode) {
     }
 }
 
+// ref_next finds what reading the tokens one by one finds: two unsigned
+// integers and the keyword R.
+static int is_unsigned(const unsigned char *c, const Token *t) {
+    return t->type == kTokInt && c[t->start] >= '0' && c[t->start] <= '9';
+}
+static void check_refs(const unsigned char *c, int64_t n) {
+    Lexer fast, slow;
+    lex_init(&fast, c, 0, n, kLexObjects);
+    lex_init(&slow, c, 0, n, kLexObjects);
+    Token w[3];
+    int have = 0;
+    int64_t num, start, end;
+    for (;;) {
+        int found = ref_next(&fast, &num, &start, &end), want = 0;
+        for (;;) {
+            if (have == 3) {
+                w[0] = w[1];
+                w[1] = w[2];
+                have = 2;
+            }
+            if (lex_next(&slow, &w[have]) == kTokEnd) break;
+            have++;
+            if (have == 3 && is_unsigned(c, &w[0]) && is_unsigned(c, &w[1]) &&
+                tok_is_kw(c, &w[2], "R")) {
+                want = 1;
+                have = 0;
+                break;
+            }
+        }
+        if (found != want) abort();
+        if (!found) break;
+        if (num != tok_int(c, &w[0]) || start != w[0].start || end != w[2].end ||
+            fast.pos != slow.pos)
+            abort();
+    }
+}
+
+// Skipping a dictionary or an array ends where reading its tokens one by
+// one (as content mode does, where no inline image starts) ends.
+static void check_skips(const unsigned char *c, int64_t n) {
+    for (int64_t i = 0; i + 1 < n; i++)
+        if (c[i] == 'B' && c[i + 1] == 'I') return;
+    // From the first openers only: large seeds would take too long.
+    int tries = 0;
+    for (int64_t i = 0; i < n && tries < 64; i++) {
+        if (c[i] != '[' && c[i] != '<') continue;
+        tries++;
+        int32_t open = c[i] == '[' ? kTokArrayOpen : kTokDictOpen;
+        int64_t from = i + (open == kTokDictOpen ? 2 : 1);
+        if (from > n) break;
+        Lexer bytes, tokens;
+        lex_init(&bytes, c, from, n, kLexObjects);
+        lex_init(&tokens, c, from, n, kLexContent);
+        if (lex_skip_nested(&bytes, open) != lex_skip_nested(&tokens, open) ||
+            bytes.pos != tokens.pos)
+            abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A private copy, so that a read past the end is seen by the sanitizer.
     unsigned char *c = (unsigned char *)malloc(size ? size : 1);
@@ -47,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int64_t num, start, end;
     while (ref_next(&lx, &num, &start, &end))
         if (start < 0 || end > n || num < 0) abort();
+    check_refs(c, n);
+    check_skips(c, n);
     Value got;
     dict_get(c, 0, n, "Type", &got);
     char close[32];

@@ -63,6 +63,38 @@ TEST(Values, ReferencesAreNeverInsideStringsOrComments) {
     EXPECT_EQ(got, (std::vector<int64_t>{8, 9, 10}));
 }
 
+// The references found, as "num@start-end", the way the tokens split the text.
+static std::string refs(const std::string &s) {
+    Lexer lx;
+    lex_init(&lx, U(s), 0, L(s), kLexObjects);
+    std::string out;
+    int64_t n, a, b;
+    while (ref_next(&lx, &n, &a, &b))
+        out += std::to_string(n) + "@" + std::to_string(a) + "-" + std::to_string(b) + " ";
+    return out;
+}
+
+TEST(Values, ReferencesSplitAsTokens) {
+    struct Case {
+        const char *in, *want;
+    } cases[] = {
+        {"<<1 0 R>>", "1@2-7 "},
+        {"1 %c 2 0 R\n0 R", "1@0-14 "},  // a comment between the tokens
+        {"-1 0 R +2 0 R 3.0 0 R", ""},   // signed or real: no object numbers
+        {"12a 0 R a12 0 R 1 0 RG", ""},  // parts of keywords, or RG
+        {"/N12 0 R /N 12 0 R", "12@12-18 "},
+        {"(a\\) 2 0 R) 3 0 R", "3@12-17 "},  // an escaped ")" keeps the string open
+        {"<31 0 R> 4 0 R <<5 0 R>>", "4@9-14 5@17-22 "},
+        {"[1 0 R]2 0 R{3 0 R}", "1@1-6 2@7-12 3@13-18 "},
+        {"1 0 R", "1@0-5 "},
+        {"1 0", ""},
+        {"1 2.0 R 1 2a R 1 2R 1 2 Rx", ""},
+        {"1 2 %c\nR/X 3 4 R", "1@0-8 3@11-16 "},
+        {"(1 0 R", ""},  // an unterminated string runs to the end
+    };
+    for (auto &c : cases) EXPECT_EQ(refs(c.in), c.want) << c.in;
+}
+
 TEST(Dictionaries, TopLevelKeysOnly) {
     struct Case {
         const char *dict, *key, *want;  // want: the value's text, null when absent

@@ -215,4 +215,22 @@ TEST(DeviceDependentState, DroppedInBothParts) {
     }
 }
 
+// A name written with "#" escapes is the name it stands for, also when it
+// starts with one; names inside strings and comments are none.
+TEST(DeviceDependentState, EscapedNamesCount) {
+    std::string pdf =
+        page_doc("<< /ExtGState << /B 5 0 R /C 7 0 R >> >>", "/B gs /C gs", [](fx::PdfBuilder &b) {
+            b.obj(5, "<< /Type /ExtGState /T#52 6 0 R /LW 3 /X (/TR) % /TR\n>>");
+            b.obj(6, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+            b.obj(7, "<< /#48TP [0 0] /LW 4 >>");
+        });
+    wu::Converted c = wu::convert_keep("escaped", pdf, 2);
+    ASSERT_EQ(c.rc, 1) << c.err;
+    std::string all = squeezed(wu::all_dicts(c.f));
+    EXPECT_FALSE(has(all, "/T#52")) << all;
+    EXPECT_FALSE(has(all, "/#48TP")) << all;
+    EXPECT_TRUE(has(all, "/LW 3 /X (/TR)")) << all;
+    EXPECT_TRUE(has(all, "/LW 4")) << all;
+}
+
 }  // namespace
