@@ -295,9 +295,12 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     const unsigned char *b;
     int64_t from, to;
     if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to)) return nullptr;
-    Work *w = (Work *)calloc(1, sizeof(Work));
+    // The work record is large and each part of it is written before it is
+    // read, except the marks of the /ToUnicode entries.
+    Work *w = (Work *)malloc(sizeof(Work));
     if (!w) return nullptr;
     FreeOnExit<Work> free_work(w);
+    for (int c = 0; c < 256; c++) w->tu.code[c].uni_src = SRC_NONE;
 
     static const char *const keys[kKeys] = {"Subtype", "BaseFont",       "Encoding", "FirstChar",
                                             "Widths",  "FontDescriptor", "ToUnicode"};
@@ -363,8 +366,10 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     }
     size_t bytes =
         sizeof(FontMap) + (size_t)cap * sizeof(MapGlyph) + (size_t)chars * sizeof(uint32_t);
-    FontMap *m = (FontMap *)calloc(1, bytes);
+    // The glyphs and texts after the map are written as they are filled.
+    FontMap *m = (FontMap *)malloc(bytes);
     if (!m) return nullptr;
+    memset(m, 0, sizeof(FontMap));
     m->glyphs = (MapGlyph *)(m + 1);
     m->texts = (uint32_t *)(m->glyphs + cap);
     m->embedded = d.prog != nullptr;
