@@ -241,13 +241,6 @@ static int read_builtin(const Doc *doc, const Descriptor *d, Buf *scratch, Work 
     return ttf_builtin_encoding(p, (uint64_t)n, w->builtin, w->builtin_gids) > 0;
 }
 
-// Whether /Differences names the code.
-static int differs_at(const EncodingInput *in, int c) {
-    for (uint32_t i = 0; i < in->ndiffs; i++)
-        if (in->diffs[i].code == c) return 1;
-    return 0;
-}
-
 static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
     MapGlyph *out = m->glyphs;
     int32_t used = 0;
@@ -390,10 +383,16 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
             (std[3] != 0 ? 64 : 0);
     }
     build_codes(&in, w, m);
-    if (from_program)
+    if (from_program) {
+        unsigned char differs[32];
+        memset(differs, 0, sizeof differs);
+        for (uint32_t i = 0; i < in.ndiffs; i++)
+            if (in.diffs[i].code >= 0 && in.diffs[i].code <= 255)
+                code_set(differs, in.diffs[i].code);
         for (int c = 0; c < 256; c++)
-            if (!w->builtin[c].p && !differs_at(&in, c))
+            if (!w->builtin[c].p && !code_bit(differs, c))
                 m->defined[c >> 3] &= (unsigned char)~(1u << (c & 7));
+    }
     return m;
 }
 
