@@ -54,6 +54,15 @@ enum { kSubtype, kBaseFont, kEncoding, kFirstChar, kWidths, kDescriptor, kToUnic
 
 // The number that v (read in buf) is or names; def when it is none.
 static double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def) {
+    // A number written in place is its own single token.
+    if (v->type == kTokInt || v->type == kTokReal) {
+        Token t;
+        memset(&t, 0, sizeof t);
+        t.start = t.body_start = v->start;
+        t.end = t.body_end = v->end;
+        t.type = v->type;
+        return tok_real(buf, &t);
+    }
     Span s;
     Value r;
     if (!resolve_value(doc, buf, v, &s, &r)) return def;
