@@ -274,7 +274,9 @@ static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
         // Glyphs that read back as other characters than the code's (the
         // white square standing in, a decomposition that is no ligature)
         // keep the code's own for the reader.
-        if (ci->nuni > 0 && !same_text(ci->uni, ci->nuni, w->chars, n)) {
+        int same = n == ci->nuni;  // glyphs that stand for the code's own characters
+        for (int k = 0; k < n && same; k++) same = w->chars[k] == ci->uni[k];
+        if (ci->nuni > 0 && !same && !same_text(ci->uni, ci->nuni, w->chars, n)) {
             cm->text = (uint16_t)m->ntexts;
             cm->ntext = ci->nuni;
             for (int k = 0; k < ci->nuni; k++) m->texts[m->ntexts++] = ci->uni[k];
