@@ -66,7 +66,8 @@ static void set_name(CodeInfo *c, GlyphName n, int src) {
 }
 
 void encoding_resolve(const EncodingInput *in, SimpleEncoding *out) {
-    memset(out, 0, sizeof *out);
+    // Each code's fields are written below (its characters up to nuni): the
+    // table is not zeroed whole.
     out->dingbats = in->dingbats || in->std14 == STD14_ZAPFDINGBATS;
 
     // The layer under /Differences.
@@ -87,6 +88,10 @@ void encoding_resolve(const EncodingInput *in, SimpleEncoding *out) {
     }
     for (int c = 0; c < 256; c++) {
         CodeInfo *ci = &out->code[c];
+        ci->name = {nullptr, 0};
+        ci->name_src = SRC_NONE;
+        ci->nuni = 0;
+        ci->uni_src = SRC_NONE;
         if (base != ENC_NONE)
             set_name(ci, base_encoding_glyph(base, c), src);
         else if (in->builtin[c].p && in->builtin[c].len)

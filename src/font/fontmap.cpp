@@ -54,6 +54,15 @@ enum { kSubtype, kBaseFont, kEncoding, kFirstChar, kWidths, kDescriptor, kToUnic
 
 // The number that v (read in buf) is or names; def when it is none.
 static double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def) {
+    // A number written in place is its own single token.
+    if (v->type == kTokInt || v->type == kTokReal) {
+        Token t;
+        memset(&t, 0, sizeof t);
+        t.start = t.body_start = v->start;
+        t.end = t.body_end = v->end;
+        t.type = v->type;
+        return tok_real(buf, &t);
+    }
     Span s;
     Value r;
     if (!resolve_value(doc, buf, v, &s, &r)) return def;
@@ -241,13 +250,6 @@ static int read_builtin(const Doc *doc, const Descriptor *d, Buf *scratch, Work 
     return ttf_builtin_encoding(p, (uint64_t)n, w->builtin, w->builtin_gids) > 0;
 }
 
-// Whether /Differences names the code.
-static int differs_at(const EncodingInput *in, int c) {
-    for (uint32_t i = 0; i < in->ndiffs; i++)
-        if (in->diffs[i].code == c) return 1;
-    return 0;
-}
-
 static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
     MapGlyph *out = m->glyphs;
     int32_t used = 0;
@@ -272,7 +274,9 @@ static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
         // Glyphs that read back as other characters than the code's (the
         // white square standing in, a decomposition that is no ligature)
         // keep the code's own for the reader.
-        if (ci->nuni > 0 && !same_text(ci->uni, ci->nuni, w->chars, n)) {
+        int same = n == ci->nuni;  // glyphs that stand for the code's own characters
+        for (int k = 0; k < n && same; k++) same = w->chars[k] == ci->uni[k];
+        if (ci->nuni > 0 && !same && !same_text(ci->uni, ci->nuni, w->chars, n)) {
             cm->text = (uint16_t)m->ntexts;
             cm->ntext = ci->nuni;
             for (int k = 0; k < ci->nuni; k++) m->texts[m->ntexts++] = ci->uni[k];
@@ -295,9 +299,12 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     const unsigned char *b;
     int64_t from, to;
     if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to)) return nullptr;
-    Work *w = (Work *)calloc(1, sizeof(Work));
+    // The work record is large and each part of it is written before it is
+    // read, except the marks of the /ToUnicode entries.
+    Work *w = (Work *)malloc(sizeof(Work));
     if (!w) return nullptr;
     FreeOnExit<Work> free_work(w);
+    for (int c = 0; c < 256; c++) w->tu.code[c].uni_src = SRC_NONE;
 
     static const char *const keys[kKeys] = {"Subtype", "BaseFont",       "Encoding", "FirstChar",
                                             "Widths",  "FontDescriptor", "ToUnicode"};
@@ -363,8 +370,10 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     }
     size_t bytes =
         sizeof(FontMap) + (size_t)cap * sizeof(MapGlyph) + (size_t)chars * sizeof(uint32_t);
-    FontMap *m = (FontMap *)calloc(1, bytes);
+    // The glyphs and texts after the map are written as they are filled.
+    FontMap *m = (FontMap *)malloc(bytes);
     if (!m) return nullptr;
+    memset(m, 0, sizeof(FontMap));
     m->glyphs = (MapGlyph *)(m + 1);
     m->texts = (uint32_t *)(m->glyphs + cap);
     m->embedded = d.prog != nullptr;
@@ -385,10 +394,16 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
             (std[3] != 0 ? 64 : 0);
     }
     build_codes(&in, w, m);
-    if (from_program)
+    if (from_program) {
+        unsigned char differs[32];
+        memset(differs, 0, sizeof differs);
+        for (uint32_t i = 0; i < in.ndiffs; i++)
+            if (in.diffs[i].code >= 0 && in.diffs[i].code <= 255)
+                code_set(differs, in.diffs[i].code);
         for (int c = 0; c < 256; c++)
-            if (!w->builtin[c].p && !differs_at(&in, c))
+            if (!w->builtin[c].p && !code_bit(differs, c))
                 m->defined[c >> 3] &= (unsigned char)~(1u << (c & 7));
+    }
     return m;
 }
 
