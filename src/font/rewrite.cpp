@@ -918,11 +918,12 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
 }
 
 // A string shown in a redirected font at t, outside an array; lx stands
-// after it.
-static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
-    Token op;
-    Lexer ahead = *lx;
-    int k = lex_next(&ahead, &op);
+// after it. The token after the string is read to find its operator; 1 when
+// the walk is still to take that token (in *next, lx standing after it),
+// 0 when the operand was written anew with its operator.
+static int rewrite_string(Rw *r, Lexer *lx, const Token *t, Token *next) {
+    Token &op = *next;
+    int k = lex_next(lx, &op);
     const unsigned char *b = r->c;
     int tj = k == kTokKeyword && op_is(b, &op, 'T', 'j');
     int quote = k == kTokKeyword && op_is(b, &op, '\'', 0);
@@ -930,7 +931,7 @@ static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
     if (!(tj || quote || dquote)) {
         flush(r, t->start, t->end);
         plain_string(r, t);
-        return;
+        return k != kTokEnd;
     }
     if (dquote && r->nnum == 2) {
         // aw ac string ": the spacing it sets counts for the string itself.
@@ -940,16 +941,15 @@ static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
     r->nelems = 0;
     if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) {
         r->failed = 1;
-        return;
+        return 0;
     }
     r->elems[r->nelems++] = *t;
     rewrite_operand(r, t->start, op.end, quote ? "T* " : dquote ? "() \" " : "");
-    if (r->run == op.end) {
-        // Written anew, the operator included.
-        *lx = ahead;
-        r->have_name = 0;
-        r->nnum = 0;
-    }
+    if (r->run != op.end) return 1;
+    // Written anew, the operator included.
+    r->have_name = 0;
+    r->nnum = 0;
+    return 0;
 }
 
 // A TJ array in a redirected font whose "[" is t; lx stands after it. An
@@ -1051,9 +1051,11 @@ static void walk(Rw *r) {
     lex_init(&lx, r->c, 0, r->len, kLexContent);
     // Operands stand outside dictionaries; only TJ takes an array of strings.
     int64_t dicts = 0, arrays = 0;
-    Token t;
-    while (lex_next(&lx, &t) != kTokEnd && !r->failed) {
-        switch (t.type) {
+    Token t, next;
+    int32_t k;
+    while ((k = lex_next(&lx, &t)) != kTokEnd && !r->failed) {
+    take:
+        switch (k) {
             case kTokInt:
             case kTokReal:
                 if (dicts == 0 && arrays == 0) {
@@ -1101,7 +1103,12 @@ static void walk(Rw *r) {
                         flush(r, t.start, t.end);
                         plain_string(r, &t);
                     } else {
-                        rewrite_string(r, &lx, &t);
+                        if (rewrite_string(r, &lx, &t, &next)) {
+                            // The token it read ahead is the walk's next.
+                            t = next;
+                            k = t.type;
+                            goto take;
+                        }
                     }
                 }
                 break;
