@@ -90,7 +90,6 @@ struct Rw {
     const unsigned char *c;
     int64_t len;
     Buf out;
-    int scan;     // only note the codes shown in each font; no output
     int failed;   // some growth of the output failed: the result is void
     int64_t run;  // start of the bytes not yet copied
     const FontResList *fonts;
@@ -988,7 +987,7 @@ static const FontInfo *res_info(Rw *r, int32_t k) {
 }
 
 // The font resource of that name, or none.
-static const FontInfo *font_named(Rw *r, const Token *name) {
+static inline __attribute__((always_inline)) const FontInfo *font_named(Rw *r, const Token *name) {
     int64_t n = name->body_end - name->body_start;
     if (n < 1 || n > 63 || !r->fonts) return nullptr;
     const unsigned char *nm = r->c + name->body_start;
@@ -1001,7 +1000,7 @@ static const FontInfo *font_named(Rw *r, const Token *name) {
     return nullptr;
 }
 
-static void push_state(Rw *r) {
+static inline __attribute__((always_inline)) void push_state(Rw *r) {
     if (r->nsaved == r->cap_saved) {
         int64_t ncap = r->cap_saved ? r->cap_saved * 2 : 16;
         TextState *s = (TextState *)realloc(r->saved, (size_t)ncap * sizeof(TextState));
@@ -1084,9 +1083,7 @@ static void walk(Rw *r) {
                 break;
             case kTokArrayOpen:
                 if (dicts != 0) break;
-                if (arrays == 0 && !r->scan && font_redirected(r->ts.font) &&
-                    rewrite_tj(r, &lx, &t))
-                    break;
+                if (arrays == 0 && font_redirected(r->ts.font) && rewrite_tj(r, &lx, &t)) break;
                 arrays++;
                 break;
             case kTokArrayClose:
@@ -1095,24 +1092,139 @@ static void walk(Rw *r) {
             case kTokString:
             case kTokHexString:
                 if (dicts != 0) break;
-                if (r->scan) {
-                    if (r->ts.font && r->ts.font->kind == kFontSimple && r->ts.font->map)
-                        note_codes(r, &t);
-                } else if (font_redirected(r->ts.font)) {
+                if (font_redirected(r->ts.font)) {
                     if (arrays > 0) {
                         flush(r, t.start, t.end);
                         plain_string(r, &t);
-                    } else {
-                        if (rewrite_string(r, &lx, &t, &next)) {
-                            // The token it read ahead is the walk's next.
-                            t = next;
-                            k = t.type;
-                            goto take;
-                        }
+                    } else if (rewrite_string(r, &lx, &t, &next)) {
+                        // The token it read ahead is the walk's next.
+                        t = next;
+                        k = t.type;
+                        goto take;
                     }
                 }
                 break;
             default:
+                break;
+        }
+    }
+}
+
+// The end of the run of regular bytes at p, and whether the lexer takes it
+// for a number (digits with at most one point, after an optional sign) or
+// for a keyword.
+static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end, int *number) {
+    int64_t from = p + (b[p] == '+' || b[p] == '-'), q = from;
+    int points = 0, digits_only = 1;
+    for (; q < end; q++) {
+        unsigned char x = b[q];
+        if (is_digit_c(x)) continue;
+        if (x == '.' && points == 0) {
+            points = 1;
+            continue;
+        }
+        if (pdf_class_regular(kPdfClass.c[x])) digits_only = 0;
+        break;
+    }
+    if (!digits_only)
+        while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
+    *number = digits_only && q - from > points;
+    return q;
+}
+
+// The scan that notes the codes shown in each simple font with a map: the
+// walk's reading of the content, reduced to what selects a font (Tf after a
+// name and a number, q and Q) and to the strings. Numbers, names, keywords
+// and brackets are read here byte by byte; strings, hex strings and inline
+// images are left to the lexer.
+static void scan(Rw *r) {
+    const unsigned char *b = r->c;
+    const int64_t end = r->len;
+    Lexer lx;
+    lex_init(&lx, b, 0, end, kLexContent);
+    Token t;
+    int64_t dicts = 0, arrays = 0;
+    int have_num = 0;
+    Token &name = r->name;
+    r->have_name = 0;
+    int64_t p = 0;
+    for (;;) {
+        while (p < end && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+        if (p >= end) return;
+        unsigned char c = b[p];
+        if (pdf_class_regular(kPdfClass.c[c])) {
+            int number;
+            int64_t q = regular_run(b, p, end, &number);
+            if (number) {
+                if (dicts == 0 && arrays == 0) have_num = 1;
+            } else if (q - p == 2 && c == 'B' && b[p + 1] == 'I') {
+                // An inline image, its data included, is one token.
+                lx.pos = p;
+                lex_next(&lx, &t);
+                q = lx.pos;
+            } else if (dicts == 0) {
+                if (q - p == 1 && c == 'q') {
+                    push_state(r);
+                    if (r->failed) return;
+                } else if (q - p == 1 && c == 'Q') {
+                    if (r->nsaved > 0) r->ts = r->saved[--r->nsaved];
+                } else if (q - p == 2 && c == 'T' && b[p + 1] == 'f' && r->have_name && have_num) {
+                    r->ts.font = font_named(r, &name);
+                }
+                r->have_name = 0;
+                have_num = 0;
+            }
+            p = q;
+            continue;
+        }
+        switch (c) {
+            case '/': {
+                int64_t q = p + 1;
+                while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
+                if (dicts == 0 && arrays == 0) {
+                    name.body_start = p + 1;
+                    name.body_end = q;
+                    r->have_name = 1;
+                }
+                p = q;
+                break;
+            }
+            case '%':
+                while (p < end && b[p] != '\r' && b[p] != '\n') p++;
+                break;
+            case '[':
+                if (dicts == 0) arrays++;
+                p++;
+                break;
+            case ']':
+                if (dicts == 0 && arrays > 0) arrays--;
+                p++;
+                break;
+            case '<':
+                if (p + 1 < end && b[p + 1] == '<') {
+                    dicts++;
+                    p += 2;
+                    break;
+                }
+                [[fallthrough]];
+            case '(': {
+                lx.pos = p;
+                lex_next(&lx, &t);
+                p = lx.pos;
+                const FontInfo *f = r->ts.font;
+                if (dicts == 0 && f && f->kind == kFontSimple && f->map) note_codes(r, &t);
+                break;
+            }
+            case '>':
+                if (p + 1 < end && b[p + 1] == '>') {
+                    if (dicts > 0) dicts--;
+                    p += 2;
+                } else {
+                    p++;
+                }
+                break;
+            default:  // ) { }
+                p++;
                 break;
         }
     }
@@ -1189,7 +1301,6 @@ void content_note_shown(const unsigned char *content, int64_t len, const FontRes
     if (!content || len <= 0) return;
     Rw r;
     rw_init(&r, content, len, fonts, infos, ninfos);
-    r.scan = 1;
-    walk(&r);
+    scan(&r);
     rw_free(&r);
 }
