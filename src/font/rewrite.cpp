@@ -1042,78 +1042,10 @@ static void operator_at(Rw *r, const Token *t) {
     r->nnum = 0;
 }
 
-// ---------------------------------------------------------------------------
-// The pass
-
-static void walk(Rw *r) {
-    Lexer lx;
-    lex_init(&lx, r->c, 0, r->len, kLexContent);
-    // Operands stand outside dictionaries; only TJ takes an array of strings.
-    int64_t dicts = 0, arrays = 0;
-    Token t, next;
-    int32_t k;
-    while ((k = lex_next(&lx, &t)) != kTokEnd && !r->failed) {
-    take:
-        switch (k) {
-            case kTokInt:
-            case kTokReal:
-                if (dicts == 0 && arrays == 0) {
-                    if (r->nnum == 2) {
-                        r->num[0] = r->num[1];
-                        r->num[1] = {t.start, t.end, t.type};
-                    } else {
-                        r->num[r->nnum++] = {t.start, t.end, t.type};
-                    }
-                }
-                break;
-            case kTokName:
-                if (dicts == 0 && arrays == 0) {
-                    r->name = t;
-                    r->have_name = 1;
-                }
-                break;
-            case kTokKeyword:
-                if (dicts == 0) operator_at(r, &t);
-                break;
-            case kTokDictOpen:
-                dicts++;
-                break;
-            case kTokDictClose:
-                if (dicts > 0) dicts--;
-                break;
-            case kTokArrayOpen:
-                if (dicts != 0) break;
-                if (arrays == 0 && font_redirected(r->ts.font) && rewrite_tj(r, &lx, &t)) break;
-                arrays++;
-                break;
-            case kTokArrayClose:
-                if (dicts == 0 && arrays > 0) arrays--;
-                break;
-            case kTokString:
-            case kTokHexString:
-                if (dicts != 0) break;
-                if (font_redirected(r->ts.font)) {
-                    if (arrays > 0) {
-                        flush(r, t.start, t.end);
-                        plain_string(r, &t);
-                    } else if (rewrite_string(r, &lx, &t, &next)) {
-                        // The token it read ahead is the walk's next.
-                        t = next;
-                        k = t.type;
-                        goto take;
-                    }
-                }
-                break;
-            default:
-                break;
-        }
-    }
-}
-
-// The end of the run of regular bytes at p, and whether the lexer takes it
-// for a number (digits with at most one point, after an optional sign) or
-// for a keyword.
-static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end, int *number) {
+// The end of the run of regular bytes at p, and what the lexer takes it for
+// (*type): a number (digits with at most one point, after an optional sign;
+// kTokReal with the point) or a keyword.
+static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end, int32_t *type) {
     int64_t from = p + (b[p] == '+' || b[p] == '-'), q = from;
     int points = 0, digits_only = 1;
     for (; q < end; q++) {
@@ -1128,8 +1060,122 @@ static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end
     }
     if (!digits_only)
         while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
-    *number = digits_only && q - from > points;
+    *type = digits_only && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
     return q;
+}
+
+// ---------------------------------------------------------------------------
+// The pass
+
+// Numbers, names, keywords and brackets are read here byte by byte, as the
+// lexer would read them; strings, hex strings, inline images and the
+// elements of a TJ array are the lexer's.
+static void walk(Rw *r) {
+    const unsigned char *b = r->c;
+    const int64_t end = r->len;
+    Lexer lx;
+    lex_init(&lx, b, 0, end, kLexContent);
+    // Operands stand outside dictionaries; only TJ takes an array of strings.
+    int64_t dicts = 0, arrays = 0;
+    Token t, next;
+    int64_t p = 0;
+    while (!r->failed) {
+        while (p < end && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+        if (p >= end) return;
+        unsigned char c = b[p];
+        if (pdf_class_regular(kPdfClass.c[c])) {
+            int32_t type;
+            int64_t q = regular_run(b, p, end, &type);
+            if (type != kTokKeyword) {
+                if (dicts == 0 && arrays == 0) {
+                    if (r->nnum == 2) {
+                        r->num[0] = r->num[1];
+                        r->num[1] = {p, q, type};
+                    } else {
+                        r->num[r->nnum++] = {p, q, type};
+                    }
+                }
+            } else if (q - p == 2 && c == 'B' && b[p + 1] == 'I') {
+                // An inline image, its data included, is one token.
+                lx.pos = p;
+                lex_next(&lx, &t);
+                q = lx.pos;
+            } else if (dicts == 0) {
+                t.start = p;
+                t.end = q;
+                operator_at(r, &t);
+            }
+            p = q;
+            continue;
+        }
+        switch (c) {
+            case '/': {
+                int64_t q = p + 1;
+                while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
+                if (dicts == 0 && arrays == 0) {
+                    r->name.start = p;
+                    r->name.end = r->name.body_end = q;
+                    r->name.body_start = p + 1;
+                    r->have_name = 1;
+                }
+                p = q;
+                break;
+            }
+            case '%':
+                while (p < end && b[p] != '\r' && b[p] != '\n') p++;
+                break;
+            case '[':
+                if (dicts == 0) {
+                    lx.pos = p + 1;
+                    t.start = p;
+                    t.end = p + 1;
+                    if (arrays == 0 && font_redirected(r->ts.font) && rewrite_tj(r, &lx, &t)) {
+                        p = lx.pos;
+                        break;
+                    }
+                    arrays++;
+                }
+                p++;
+                break;
+            case ']':
+                if (dicts == 0 && arrays > 0) arrays--;
+                p++;
+                break;
+            case '<':
+                if (p + 1 < end && b[p + 1] == '<') {
+                    dicts++;
+                    p += 2;
+                    break;
+                }
+                [[fallthrough]];
+            case '(':
+                lx.pos = p;
+                lex_next(&lx, &t);
+                p = lx.pos;
+                if (dicts != 0 || !font_redirected(r->ts.font)) break;
+                if (arrays > 0) {
+                    flush(r, t.start, t.end);
+                    plain_string(r, &t);
+                } else if (rewrite_string(r, &lx, &t, &next)) {
+                    // The token it read ahead is read again here.
+                    p = next.start;
+                } else {
+                    p = lx.pos;
+                }
+                break;
+            case '>':
+                if (p + 1 < end && b[p + 1] == '>') {
+                    if (dicts > 0) dicts--;
+                    p += 2;
+                } else {
+                    p++;
+                }
+                break;
+            default:  // ) { }
+                p++;
+                break;
+        }
+    }
 }
 
 // The scan that notes the codes shown in each simple font with a map: the
@@ -1153,9 +1199,9 @@ static void scan(Rw *r) {
         if (p >= end) return;
         unsigned char c = b[p];
         if (pdf_class_regular(kPdfClass.c[c])) {
-            int number;
-            int64_t q = regular_run(b, p, end, &number);
-            if (number) {
+            int32_t type;
+            int64_t q = regular_run(b, p, end, &type);
+            if (type != kTokKeyword) {
                 if (dicts == 0 && arrays == 0) have_num = 1;
             } else if (q - p == 2 && c == 'B' && b[p + 1] == 'I') {
                 // An inline image, its data included, is one token.
