@@ -594,27 +594,84 @@ static inline int op_is(const unsigned char *b, const Token *t, char k0, char k1
     return p[0] == (unsigned char)k0 && (!k1 || p[1] == (unsigned char)k1);
 }
 
+// The end of the run of regular bytes at p, and what the lexer takes it for
+// (*type): a number (digits with at most one point, after an optional sign;
+// kTokReal with the point) or a keyword.
+static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end, int32_t *type) {
+    int64_t from = p + (b[p] == '+' || b[p] == '-'), q = from;
+    int points = 0, digits_only = 1;
+    for (; q < end; q++) {
+        unsigned char x = b[q];
+        if (is_digit_c(x)) continue;
+        if (x == '.' && points == 0) {
+            points = 1;
+            continue;
+        }
+        if (pdf_class_regular(kPdfClass.c[x])) digits_only = 0;
+        break;
+    }
+    if (!digits_only)
+        while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
+    *type = digits_only && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
+    return q;
+}
+
+// Passes over white space and comments from p.
+static inline int64_t skip_space(const unsigned char *b, int64_t p, int64_t end) {
+    for (;;) {
+        while (p < end && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+        if (p >= end || b[p] != '%') return p;
+        while (p < end && b[p] != '\r' && b[p] != '\n') p++;
+    }
+}
+
 // The elements of the TJ array whose "[" was just read from lx: its strings
 // and numbers through "]", and the operator after it. 1 when that is TJ and
 // the array holds nothing else (lx then stands after TJ, *end at its end).
+// Numbers and the operator are read here; strings by the lexer.
 static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
+    const unsigned char *b = r->c;
+    const int64_t n = lx->end;
     Lexer ahead = *lx;
-    Token t;
+    int64_t p = lx->pos;
+    int32_t type;
     r->nelems = 0;
     for (;;) {
+        p = skip_space(b, p, n);
+        if (p >= n) return 0;
+        unsigned char c = b[p];
+        if (c == ']') {
+            p++;
+            break;
+        }
         // Read in place; without room for it, an element ends the reading.
-        Token *slot = grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)
-            ? &r->elems[r->nelems]
-            : &t;
-        int k = lex_next(&ahead, slot);
-        if (k == kTokArrayClose) break;
-        if (k != kTokString && k != kTokHexString && k != kTokInt && k != kTokReal) return 0;
-        if (slot == &t) return 0;
+        if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
+        Token *slot = &r->elems[r->nelems];
+        if (pdf_class_regular(kPdfClass.c[c])) {
+            int64_t q = regular_run(b, p, n, &type);
+            if (type == kTokKeyword) return 0;
+            slot->type = type;
+            slot->start = slot->body_start = p;
+            slot->end = slot->body_end = q;
+            slot->err = nullptr;
+            slot->open = 0;
+            slot->esc_cut = 0;
+            p = q;
+        } else if (c == '(' || (c == '<' && !(p + 1 < n && b[p + 1] == '<'))) {
+            ahead.pos = p;
+            lex_next(&ahead, slot);
+            p = ahead.pos;
+        } else {
+            return 0;
+        }
         r->nelems++;
     }
-    if (lex_next(&ahead, &t) != kTokKeyword || !op_is(r->c, &t, 'T', 'J')) return 0;
-    *lx = ahead;
-    *end = t.end;
+    p = skip_space(b, p, n);
+    if (p >= n || !pdf_class_regular(kPdfClass.c[b[p]])) return 0;
+    int64_t q = regular_run(b, p, n, &type);
+    if (type != kTokKeyword || q - p != 2 || b[p] != 'T' || b[p + 1] != 'J') return 0;
+    lx->pos = q;
+    *end = q;
     return 1;
 }
 
@@ -1042,34 +1099,12 @@ static void operator_at(Rw *r, const Token *t) {
     r->nnum = 0;
 }
 
-// The end of the run of regular bytes at p, and what the lexer takes it for
-// (*type): a number (digits with at most one point, after an optional sign;
-// kTokReal with the point) or a keyword.
-static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end, int32_t *type) {
-    int64_t from = p + (b[p] == '+' || b[p] == '-'), q = from;
-    int points = 0, digits_only = 1;
-    for (; q < end; q++) {
-        unsigned char x = b[q];
-        if (is_digit_c(x)) continue;
-        if (x == '.' && points == 0) {
-            points = 1;
-            continue;
-        }
-        if (pdf_class_regular(kPdfClass.c[x])) digits_only = 0;
-        break;
-    }
-    if (!digits_only)
-        while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
-    *type = digits_only && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
-    return q;
-}
-
 // ---------------------------------------------------------------------------
 // The pass
 
 // Numbers, names, keywords and brackets are read here byte by byte, as the
-// lexer would read them; strings, hex strings, inline images and the
-// elements of a TJ array are the lexer's.
+// lexer would read them; strings, hex strings and inline images are the
+// lexer's.
 static void walk(Rw *r) {
     const unsigned char *b = r->c;
     const int64_t end = r->len;
