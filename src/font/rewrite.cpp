@@ -1043,7 +1043,9 @@ static const FontInfo *res_info(Rw *r, int32_t k) {
     return found;
 }
 
-// The font resource of that name, or none.
+// The font resource of that name, or none. It and push_state are inlined into
+// both forms of the walk: a call for each Tf or q costs the walk more than
+// its body.
 static inline __attribute__((always_inline)) const FontInfo *font_named(Rw *r, const Token *name) {
     int64_t n = name->body_end - name->body_start;
     if (n < 1 || n > 63 || !r->fonts) return nullptr;
@@ -1102,9 +1104,13 @@ static void operator_at(Rw *r, const Token *t) {
 // ---------------------------------------------------------------------------
 // The pass
 
+// The walk over the content: with kScan, the scan that notes the codes shown
+// in each simple font with a map, reduced to what selects a font (Tf after a
+// name and a number, q and Q) and to the strings; otherwise the rewriting.
 // Numbers, names, keywords and brackets are read here byte by byte, as the
 // lexer would read them; strings, hex strings and inline images are the
 // lexer's.
+template <int kScan>
 static void walk(Rw *r) {
     const unsigned char *b = r->c;
     const int64_t end = r->len;
@@ -1123,7 +1129,10 @@ static void walk(Rw *r) {
             int64_t q = regular_run(b, p, end, &type);
             if (type != kTokKeyword) {
                 if (dicts == 0 && arrays == 0) {
-                    if (r->nnum == 2) {
+                    if constexpr (kScan) {
+                        // Whether a number came is all the scan needs.
+                        r->nnum = 1;
+                    } else if (r->nnum == 2) {
                         r->num[0] = r->num[1];
                         r->num[1] = {p, q, type};
                     } else {
@@ -1136,9 +1145,22 @@ static void walk(Rw *r) {
                 lex_next(&lx, &t);
                 q = lx.pos;
             } else if (dicts == 0) {
-                t.start = p;
-                t.end = q;
-                operator_at(r, &t);
+                if constexpr (kScan) {
+                    if (q - p == 1 && c == 'q') {
+                        push_state(r);
+                    } else if (q - p == 1 && c == 'Q') {
+                        if (r->nsaved > 0) r->ts = r->saved[--r->nsaved];
+                    } else if (q - p == 2 && c == 'T' && b[p + 1] == 'f' && r->have_name &&
+                               r->nnum > 0) {
+                        r->ts.font = font_named(r, &r->name);
+                    }
+                    r->have_name = 0;
+                    r->nnum = 0;
+                } else {
+                    t.start = p;
+                    t.end = q;
+                    operator_at(r, &t);
+                }
             }
             p = q;
             continue;
@@ -1161,12 +1183,14 @@ static void walk(Rw *r) {
                 break;
             case '[':
                 if (dicts == 0) {
-                    lx.pos = p + 1;
-                    t.start = p;
-                    t.end = p + 1;
-                    if (arrays == 0 && font_redirected(r->ts.font) && rewrite_tj(r, &lx, &t)) {
-                        p = lx.pos;
-                        break;
+                    if constexpr (!kScan) {
+                        lx.pos = p + 1;
+                        t.start = p;
+                        t.end = p + 1;
+                        if (arrays == 0 && font_redirected(r->ts.font) && rewrite_tj(r, &lx, &t)) {
+                            p = lx.pos;
+                            break;
+                        }
                     }
                     arrays++;
                 }
@@ -1187,8 +1211,13 @@ static void walk(Rw *r) {
                 lx.pos = p;
                 lex_next(&lx, &t);
                 p = lx.pos;
-                if (dicts != 0 || !font_redirected(r->ts.font)) break;
-                if (arrays > 0) {
+                if (dicts != 0) break;
+                if constexpr (kScan) {
+                    const FontInfo *f = r->ts.font;
+                    if (f && f->kind == kFontSimple && f->map) note_codes(r, &t);
+                } else if (!font_redirected(r->ts.font)) {
+                    break;
+                } else if (arrays > 0) {
                     flush(r, t.start, t.end);
                     plain_string(r, &t);
                 } else if (rewrite_string(r, &lx, &t, &next)) {
@@ -1198,104 +1227,6 @@ static void walk(Rw *r) {
                     p = lx.pos;
                 }
                 break;
-            case '>':
-                if (p + 1 < end && b[p + 1] == '>') {
-                    if (dicts > 0) dicts--;
-                    p += 2;
-                } else {
-                    p++;
-                }
-                break;
-            default:  // ) { }
-                p++;
-                break;
-        }
-    }
-}
-
-// The scan that notes the codes shown in each simple font with a map: the
-// walk's reading of the content, reduced to what selects a font (Tf after a
-// name and a number, q and Q) and to the strings. Numbers, names, keywords
-// and brackets are read here byte by byte; strings, hex strings and inline
-// images are left to the lexer.
-static void scan(Rw *r) {
-    const unsigned char *b = r->c;
-    const int64_t end = r->len;
-    Lexer lx;
-    lex_init(&lx, b, 0, end, kLexContent);
-    Token t;
-    int64_t dicts = 0, arrays = 0;
-    int have_num = 0;
-    Token &name = r->name;
-    r->have_name = 0;
-    int64_t p = 0;
-    for (;;) {
-        while (p < end && (kPdfClass.c[b[p]] & kPdfWs)) p++;
-        if (p >= end) return;
-        unsigned char c = b[p];
-        if (pdf_class_regular(kPdfClass.c[c])) {
-            int32_t type;
-            int64_t q = regular_run(b, p, end, &type);
-            if (type != kTokKeyword) {
-                if (dicts == 0 && arrays == 0) have_num = 1;
-            } else if (q - p == 2 && c == 'B' && b[p + 1] == 'I') {
-                // An inline image, its data included, is one token.
-                lx.pos = p;
-                lex_next(&lx, &t);
-                q = lx.pos;
-            } else if (dicts == 0) {
-                if (q - p == 1 && c == 'q') {
-                    push_state(r);
-                    if (r->failed) return;
-                } else if (q - p == 1 && c == 'Q') {
-                    if (r->nsaved > 0) r->ts = r->saved[--r->nsaved];
-                } else if (q - p == 2 && c == 'T' && b[p + 1] == 'f' && r->have_name && have_num) {
-                    r->ts.font = font_named(r, &name);
-                }
-                r->have_name = 0;
-                have_num = 0;
-            }
-            p = q;
-            continue;
-        }
-        switch (c) {
-            case '/': {
-                int64_t q = p + 1;
-                while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
-                if (dicts == 0 && arrays == 0) {
-                    name.body_start = p + 1;
-                    name.body_end = q;
-                    r->have_name = 1;
-                }
-                p = q;
-                break;
-            }
-            case '%':
-                while (p < end && b[p] != '\r' && b[p] != '\n') p++;
-                break;
-            case '[':
-                if (dicts == 0) arrays++;
-                p++;
-                break;
-            case ']':
-                if (dicts == 0 && arrays > 0) arrays--;
-                p++;
-                break;
-            case '<':
-                if (p + 1 < end && b[p + 1] == '<') {
-                    dicts++;
-                    p += 2;
-                    break;
-                }
-                [[fallthrough]];
-            case '(': {
-                lx.pos = p;
-                lex_next(&lx, &t);
-                p = lx.pos;
-                const FontInfo *f = r->ts.font;
-                if (dicts == 0 && f && f->kind == kFontSimple && f->map) note_codes(r, &t);
-                break;
-            }
             case '>':
                 if (p + 1 < end && b[p + 1] == '>') {
                     if (dicts > 0) dicts--;
@@ -1372,7 +1303,7 @@ unsigned char *rewrite_content(const unsigned char *content, int64_t len, const 
         out_bytes(&r, content, (uint64_t)len);
         return finish(&r, out_len);
     }
-    walk(&r);
+    walk<0>(&r);
     flush(&r, len, len);
     return finish(&r, out_len);
 }
@@ -1382,6 +1313,6 @@ void content_note_shown(const unsigned char *content, int64_t len, const FontRes
     if (!content || len <= 0) return;
     Rw r;
     rw_init(&r, content, len, fonts, infos, ninfos);
-    scan(&r);
+    walk<1>(&r);
     rw_free(&r);
 }
