@@ -90,7 +90,6 @@ struct Rw {
     const unsigned char *c;
     int64_t len;
     Buf out;
-    int scan;     // only note the codes shown in each font; no output
     int failed;   // some growth of the output failed: the result is void
     int64_t run;  // start of the bytes not yet copied
     const FontResList *fonts;
@@ -595,27 +594,84 @@ static inline int op_is(const unsigned char *b, const Token *t, char k0, char k1
     return p[0] == (unsigned char)k0 && (!k1 || p[1] == (unsigned char)k1);
 }
 
+// The end of the run of regular bytes at p, and what the lexer takes it for
+// (*type): a number (digits with at most one point, after an optional sign;
+// kTokReal with the point) or a keyword.
+static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end, int32_t *type) {
+    int64_t from = p + (b[p] == '+' || b[p] == '-'), q = from;
+    int points = 0, digits_only = 1;
+    for (; q < end; q++) {
+        unsigned char x = b[q];
+        if (is_digit_c(x)) continue;
+        if (x == '.' && points == 0) {
+            points = 1;
+            continue;
+        }
+        if (pdf_class_regular(kPdfClass.c[x])) digits_only = 0;
+        break;
+    }
+    if (!digits_only)
+        while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
+    *type = digits_only && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
+    return q;
+}
+
+// Passes over white space and comments from p.
+static inline int64_t skip_space(const unsigned char *b, int64_t p, int64_t end) {
+    for (;;) {
+        while (p < end && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+        if (p >= end || b[p] != '%') return p;
+        while (p < end && b[p] != '\r' && b[p] != '\n') p++;
+    }
+}
+
 // The elements of the TJ array whose "[" was just read from lx: its strings
 // and numbers through "]", and the operator after it. 1 when that is TJ and
 // the array holds nothing else (lx then stands after TJ, *end at its end).
+// Numbers and the operator are read here; strings by the lexer.
 static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
+    const unsigned char *b = r->c;
+    const int64_t n = lx->end;
     Lexer ahead = *lx;
-    Token t;
+    int64_t p = lx->pos;
+    int32_t type;
     r->nelems = 0;
     for (;;) {
+        p = skip_space(b, p, n);
+        if (p >= n) return 0;
+        unsigned char c = b[p];
+        if (c == ']') {
+            p++;
+            break;
+        }
         // Read in place; without room for it, an element ends the reading.
-        Token *slot = grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)
-            ? &r->elems[r->nelems]
-            : &t;
-        int k = lex_next(&ahead, slot);
-        if (k == kTokArrayClose) break;
-        if (k != kTokString && k != kTokHexString && k != kTokInt && k != kTokReal) return 0;
-        if (slot == &t) return 0;
+        if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
+        Token *slot = &r->elems[r->nelems];
+        if (pdf_class_regular(kPdfClass.c[c])) {
+            int64_t q = regular_run(b, p, n, &type);
+            if (type == kTokKeyword) return 0;
+            slot->type = type;
+            slot->start = slot->body_start = p;
+            slot->end = slot->body_end = q;
+            slot->err = nullptr;
+            slot->open = 0;
+            slot->esc_cut = 0;
+            p = q;
+        } else if (c == '(' || (c == '<' && !(p + 1 < n && b[p + 1] == '<'))) {
+            ahead.pos = p;
+            lex_next(&ahead, slot);
+            p = ahead.pos;
+        } else {
+            return 0;
+        }
         r->nelems++;
     }
-    if (lex_next(&ahead, &t) != kTokKeyword || !op_is(r->c, &t, 'T', 'J')) return 0;
-    *lx = ahead;
-    *end = t.end;
+    p = skip_space(b, p, n);
+    if (p >= n || !pdf_class_regular(kPdfClass.c[b[p]])) return 0;
+    int64_t q = regular_run(b, p, n, &type);
+    if (type != kTokKeyword || q - p != 2 || b[p] != 'T' || b[p + 1] != 'J') return 0;
+    lx->pos = q;
+    *end = q;
     return 1;
 }
 
@@ -918,11 +974,12 @@ static void rewrite_operand(Rw *r, int64_t from, int64_t to, const char *prefix)
 }
 
 // A string shown in a redirected font at t, outside an array; lx stands
-// after it.
-static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
-    Token op;
-    Lexer ahead = *lx;
-    int k = lex_next(&ahead, &op);
+// after it. The token after the string is read to find its operator; 1 when
+// the walk is still to take that token (in *next, lx standing after it),
+// 0 when the operand was written anew with its operator.
+static int rewrite_string(Rw *r, Lexer *lx, const Token *t, Token *next) {
+    Token &op = *next;
+    int k = lex_next(lx, &op);
     const unsigned char *b = r->c;
     int tj = k == kTokKeyword && op_is(b, &op, 'T', 'j');
     int quote = k == kTokKeyword && op_is(b, &op, '\'', 0);
@@ -930,7 +987,7 @@ static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
     if (!(tj || quote || dquote)) {
         flush(r, t->start, t->end);
         plain_string(r, t);
-        return;
+        return k != kTokEnd;
     }
     if (dquote && r->nnum == 2) {
         // aw ac string ": the spacing it sets counts for the string itself.
@@ -940,16 +997,15 @@ static void rewrite_string(Rw *r, Lexer *lx, const Token *t) {
     r->nelems = 0;
     if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) {
         r->failed = 1;
-        return;
+        return 0;
     }
     r->elems[r->nelems++] = *t;
     rewrite_operand(r, t->start, op.end, quote ? "T* " : dquote ? "() \" " : "");
-    if (r->run == op.end) {
-        // Written anew, the operator included.
-        *lx = ahead;
-        r->have_name = 0;
-        r->nnum = 0;
-    }
+    if (r->run != op.end) return 1;
+    // Written anew, the operator included.
+    r->have_name = 0;
+    r->nnum = 0;
+    return 0;
 }
 
 // A TJ array in a redirected font whose "[" is t; lx stands after it. An
@@ -987,8 +1043,10 @@ static const FontInfo *res_info(Rw *r, int32_t k) {
     return found;
 }
 
-// The font resource of that name, or none.
-static const FontInfo *font_named(Rw *r, const Token *name) {
+// The font resource of that name, or none. It and push_state are inlined into
+// both forms of the walk: a call for each Tf or q costs the walk more than
+// its body.
+static inline __attribute__((always_inline)) const FontInfo *font_named(Rw *r, const Token *name) {
     int64_t n = name->body_end - name->body_start;
     if (n < 1 || n > 63 || !r->fonts) return nullptr;
     const unsigned char *nm = r->c + name->body_start;
@@ -1001,7 +1059,7 @@ static const FontInfo *font_named(Rw *r, const Token *name) {
     return nullptr;
 }
 
-static void push_state(Rw *r) {
+static inline __attribute__((always_inline)) void push_state(Rw *r) {
     if (r->nsaved == r->cap_saved) {
         int64_t ncap = r->cap_saved ? r->cap_saved * 2 : 16;
         TextState *s = (TextState *)realloc(r->saved, (size_t)ncap * sizeof(TextState));
@@ -1046,66 +1104,139 @@ static void operator_at(Rw *r, const Token *t) {
 // ---------------------------------------------------------------------------
 // The pass
 
+// The walk over the content: with kScan, the scan that notes the codes shown
+// in each simple font with a map, reduced to what selects a font (Tf after a
+// name and a number, q and Q) and to the strings; otherwise the rewriting.
+// Numbers, names, keywords and brackets are read here byte by byte, as the
+// lexer would read them; strings, hex strings and inline images are the
+// lexer's.
+template <int kScan>
 static void walk(Rw *r) {
+    const unsigned char *b = r->c;
+    const int64_t end = r->len;
     Lexer lx;
-    lex_init(&lx, r->c, 0, r->len, kLexContent);
+    lex_init(&lx, b, 0, end, kLexContent);
     // Operands stand outside dictionaries; only TJ takes an array of strings.
     int64_t dicts = 0, arrays = 0;
-    Token t;
-    while (lex_next(&lx, &t) != kTokEnd && !r->failed) {
-        switch (t.type) {
-            case kTokInt:
-            case kTokReal:
+    Token t, next;
+    int64_t p = 0;
+    while (!r->failed) {
+        while (p < end && (kPdfClass.c[b[p]] & kPdfWs)) p++;
+        if (p >= end) return;
+        unsigned char c = b[p];
+        if (pdf_class_regular(kPdfClass.c[c])) {
+            int32_t type;
+            int64_t q = regular_run(b, p, end, &type);
+            if (type != kTokKeyword) {
                 if (dicts == 0 && arrays == 0) {
-                    if (r->nnum == 2) {
+                    if constexpr (kScan) {
+                        // Whether a number came is all the scan needs.
+                        r->nnum = 1;
+                    } else if (r->nnum == 2) {
                         r->num[0] = r->num[1];
-                        r->num[1] = {t.start, t.end, t.type};
+                        r->num[1] = {p, q, type};
                     } else {
-                        r->num[r->nnum++] = {t.start, t.end, t.type};
+                        r->num[r->nnum++] = {p, q, type};
                     }
                 }
-                break;
-            case kTokName:
+            } else if (q - p == 2 && c == 'B' && b[p + 1] == 'I') {
+                // An inline image, its data included, is one token.
+                lx.pos = p;
+                lex_next(&lx, &t);
+                q = lx.pos;
+            } else if (dicts == 0) {
+                if constexpr (kScan) {
+                    if (q - p == 1 && c == 'q') {
+                        push_state(r);
+                    } else if (q - p == 1 && c == 'Q') {
+                        if (r->nsaved > 0) r->ts = r->saved[--r->nsaved];
+                    } else if (q - p == 2 && c == 'T' && b[p + 1] == 'f' && r->have_name &&
+                               r->nnum > 0) {
+                        r->ts.font = font_named(r, &r->name);
+                    }
+                    r->have_name = 0;
+                    r->nnum = 0;
+                } else {
+                    t.start = p;
+                    t.end = q;
+                    operator_at(r, &t);
+                }
+            }
+            p = q;
+            continue;
+        }
+        switch (c) {
+            case '/': {
+                int64_t q = p + 1;
+                while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
                 if (dicts == 0 && arrays == 0) {
-                    r->name = t;
+                    r->name.start = p;
+                    r->name.end = r->name.body_end = q;
+                    r->name.body_start = p + 1;
                     r->have_name = 1;
                 }
+                p = q;
                 break;
-            case kTokKeyword:
-                if (dicts == 0) operator_at(r, &t);
+            }
+            case '%':
+                while (p < end && b[p] != '\r' && b[p] != '\n') p++;
                 break;
-            case kTokDictOpen:
-                dicts++;
-                break;
-            case kTokDictClose:
-                if (dicts > 0) dicts--;
-                break;
-            case kTokArrayOpen:
-                if (dicts != 0) break;
-                if (arrays == 0 && !r->scan && font_redirected(r->ts.font) &&
-                    rewrite_tj(r, &lx, &t))
-                    break;
-                arrays++;
-                break;
-            case kTokArrayClose:
-                if (dicts == 0 && arrays > 0) arrays--;
-                break;
-            case kTokString:
-            case kTokHexString:
-                if (dicts != 0) break;
-                if (r->scan) {
-                    if (r->ts.font && r->ts.font->kind == kFontSimple && r->ts.font->map)
-                        note_codes(r, &t);
-                } else if (font_redirected(r->ts.font)) {
-                    if (arrays > 0) {
-                        flush(r, t.start, t.end);
-                        plain_string(r, &t);
-                    } else {
-                        rewrite_string(r, &lx, &t);
+            case '[':
+                if (dicts == 0) {
+                    if constexpr (!kScan) {
+                        lx.pos = p + 1;
+                        t.start = p;
+                        t.end = p + 1;
+                        if (arrays == 0 && font_redirected(r->ts.font) && rewrite_tj(r, &lx, &t)) {
+                            p = lx.pos;
+                            break;
+                        }
                     }
+                    arrays++;
+                }
+                p++;
+                break;
+            case ']':
+                if (dicts == 0 && arrays > 0) arrays--;
+                p++;
+                break;
+            case '<':
+                if (p + 1 < end && b[p + 1] == '<') {
+                    dicts++;
+                    p += 2;
+                    break;
+                }
+                [[fallthrough]];
+            case '(':
+                lx.pos = p;
+                lex_next(&lx, &t);
+                p = lx.pos;
+                if (dicts != 0) break;
+                if constexpr (kScan) {
+                    const FontInfo *f = r->ts.font;
+                    if (f && f->kind == kFontSimple && f->map) note_codes(r, &t);
+                } else if (!font_redirected(r->ts.font)) {
+                    break;
+                } else if (arrays > 0) {
+                    flush(r, t.start, t.end);
+                    plain_string(r, &t);
+                } else if (rewrite_string(r, &lx, &t, &next)) {
+                    // The token it read ahead is read again here.
+                    p = next.start;
+                } else {
+                    p = lx.pos;
                 }
                 break;
-            default:
+            case '>':
+                if (p + 1 < end && b[p + 1] == '>') {
+                    if (dicts > 0) dicts--;
+                    p += 2;
+                } else {
+                    p++;
+                }
+                break;
+            default:  // ) { }
+                p++;
                 break;
         }
     }
@@ -1172,7 +1303,7 @@ unsigned char *rewrite_content(const unsigned char *content, int64_t len, const 
         out_bytes(&r, content, (uint64_t)len);
         return finish(&r, out_len);
     }
-    walk(&r);
+    walk<0>(&r);
     flush(&r, len, len);
     return finish(&r, out_len);
 }
@@ -1182,7 +1313,6 @@ void content_note_shown(const unsigned char *content, int64_t len, const FontRes
     if (!content || len <= 0) return;
     Rw r;
     rw_init(&r, content, len, fonts, infos, ninfos);
-    r.scan = 1;
-    walk(&r);
+    walk<1>(&r);
     rw_free(&r);
 }

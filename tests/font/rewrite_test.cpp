@@ -2,6 +2,7 @@
 // embedded font, everything else copied unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "data/embedded.h"
 #include "font/fontinfo.h"
+#include "font/fontmap.h"
 #include "font/rewrite.h"
 #include "font/ttf.h"
 
@@ -266,6 +268,68 @@ TEST_F(Rewrite, InlineImageDataCopiedUnchanged) {
               "/F1 1 Tf BI /D [0 1]ID \nzz\nEI " + lit("A") + " Tj");
     // IDX and xID are not the operator.
     EXPECT_EQ(run("/F1 1 Tf IDX (A) xID (A)"), "/F1 1 Tf IDX " + lit("A") + " xID " + lit("A"));
+}
+
+// The scan that decides whether a font is kept notes the codes that the
+// content shows in each simple font with a map, and reads the content as the
+// rewriting does: which font a string is shown in, and which strings are text.
+TEST_F(Rewrite, ScanNotesTheCodesShownInEachFont) {
+    FontMap *map1 = (FontMap *)calloc(1, sizeof(FontMap));
+    FontMap *map2 = (FontMap *)calloc(1, sizeof(FontMap));
+    ASSERT_TRUE(map1 && map2);
+    infos[0].map = map1;  // F1 and F1.0
+    infos[1].map = map2;  // F2
+    struct {
+        const char *in;
+        const char *f1, *f2;  // the codes noted in each, in order
+    } cases[] = {
+        {"BT /F1 12 Tf (AB) Tj /F2 9 Tf [(C) -5 <4445>] TJ ET", "AB", "CDE"},
+        {"/F1.0 1 Tf (A) ' 1 2 (B) \" (\\103\\\\) Tj", "ABC\\", ""},
+        // q and Q save and restore the font; Tf needs a name and a number.
+        {"/F1 9 Tf q /F2 9 Tf (A) Tj Q (B) Tj", "B", "A"},
+        {"/F1 9 Tf /F2 Tf (A) Tj /T0 9 Tf (B) Tj Q (C) Tj", "A", ""},
+        // Runs of regular bytes that are no number are operators: they end
+        // the operands.
+        {"/F1 1.2.3 Tf (A) Tj /F1 - Tf (B) Tj /F1 9Tf (C) Tj /F1 -.5 Tf(D)Tj", "D", ""},
+        {"/F1 +5 Tf (A) Tj /F2 5. Tf (B) Tj /F1 5 x Tf (C) Tj", "A", "BC"},
+        // Names and numbers inside arrays are no operands; operators in them
+        // still act. Dictionaries hide everything, strings included.
+        {"/F1 [/F2 9] Tf (A) Tj [/F1 9 Tf] (B) Tj", "", ""},
+        {"/F1 9 Tf [/F2 9 Tf] (A) Tj /F2 9 [Tf] (B) Tj", "A", "B"},
+        {"/F1 9 << /F2 3 Tf (A) >> Tf (B) Tj /P <</S (C)>> BDC (D) Tj", "BD", ""},
+        {"/F1 9 Tf <</A <</B (C)>> >> (D) Tj >> (E) Tj", "DE", ""},
+        // Comments, inline image data and the strings' own bytes hide
+        // operators and strings.
+        {"/F1 9 Tf % /F2 9 Tf (A) Tj\r(B) Tj %\n(C)", "BC", ""},
+        {"/F1 9 Tf BI /W 1 /CS [/I /RGB 0 (A)] ID ((( /F2 9 Tf EI (B) Tj", "B", ""},
+        {"/F1 9 Tf BI ID \n/F2 9 Tf (A) EI(B)", "B", ""},
+        {"/F1 9 Tf (A (/F2 9 Tf) \\) /F2 9 Tf) Tj (B)", "A (/F29Tf)B", ""},
+        // Stray delimiters are passed over.
+        {"/F1 9 Tf ) > { } (A) /F2 1 Tf ]]] <41> >>> (B)", "A", "AB"},
+        // Unterminated strings run to the end.
+        {"/F1 9 Tf (AB", "AB", ""},
+        {"/F1 9 Tf <414", "A@", ""},
+    };
+    for (auto &c : cases) {
+        memset(map1->shown, 0, sizeof map1->shown);
+        memset(map2->shown, 0, sizeof map2->shown);
+        FontResList fl = {res.data(), (int32_t)res.size(), (int32_t)res.size()};
+        content_note_shown((const unsigned char *)c.in, (int64_t)strlen(c.in), &fl, infos.data(),
+                           (int32_t)infos.size());
+        for (int f = 0; f < 2; f++) {
+            const unsigned char *shown = (f ? map2 : map1)->shown;
+            string want, got;
+            for (const char *p = f ? c.f2 : c.f1; *p; p++) want += *p;
+            for (int code = 0; code < 256; code++)
+                if (shown[code >> 3] >> (code & 7) & 1) got += (char)code;
+            std::sort(want.begin(), want.end());
+            want.erase(std::unique(want.begin(), want.end()), want.end());
+            EXPECT_EQ(got, want) << c.in << " font " << (f ? "F2" : "F1");
+        }
+    }
+    infos[0].map = infos[1].map = nullptr;
+    free(map1);
+    free(map2);
 }
 
 TEST_F(Rewrite, EmptyAndUntouchedContent) {
