@@ -594,28 +594,6 @@ static inline int op_is(const unsigned char *b, const Token *t, char k0, char k1
     return p[0] == (unsigned char)k0 && (!k1 || p[1] == (unsigned char)k1);
 }
 
-// The end of the run of regular bytes at p, and what the lexer takes it for
-// (*type): a number (digits with at most one point, after an optional sign;
-// kTokReal with the point) or a keyword.
-static inline int64_t regular_run(const unsigned char *b, int64_t p, int64_t end, int32_t *type) {
-    int64_t from = p + (b[p] == '+' || b[p] == '-'), q = from;
-    int points = 0, digits_only = 1;
-    for (; q < end; q++) {
-        unsigned char x = b[q];
-        if (is_digit_c(x)) continue;
-        if (x == '.' && points == 0) {
-            points = 1;
-            continue;
-        }
-        if (pdf_class_regular(kPdfClass.c[x])) digits_only = 0;
-        break;
-    }
-    if (!digits_only)
-        while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
-    *type = digits_only && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
-    return q;
-}
-
 // Passes over white space and comments from p.
 static inline int64_t skip_space(const unsigned char *b, int64_t p, int64_t end) {
     for (;;) {
@@ -648,7 +626,7 @@ static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
         if (!grow_for_one(r->elems, r->nelems, r->cap_elems, (int64_t)32)) return 0;
         Token *slot = &r->elems[r->nelems];
         if (pdf_class_regular(kPdfClass.c[c])) {
-            int64_t q = regular_run(b, p, n, &type);
+            int64_t q = lex_regular_run(b, p, n, &type);
             if (type == kTokKeyword) return 0;
             slot->type = type;
             slot->start = slot->body_start = p;
@@ -668,7 +646,7 @@ static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
     }
     p = skip_space(b, p, n);
     if (p >= n || !pdf_class_regular(kPdfClass.c[b[p]])) return 0;
-    int64_t q = regular_run(b, p, n, &type);
+    int64_t q = lex_regular_run(b, p, n, &type);
     if (type != kTokKeyword || q - p != 2 || b[p] != 'T' || b[p + 1] != 'J') return 0;
     lx->pos = q;
     *end = q;
@@ -1126,7 +1104,7 @@ static void walk(Rw *r) {
         unsigned char c = b[p];
         if (pdf_class_regular(kPdfClass.c[c])) {
             int32_t type;
-            int64_t q = regular_run(b, p, end, &type);
+            int64_t q = lex_regular_run(b, p, end, &type);
             if (type != kTokKeyword) {
                 if (dicts == 0 && arrays == 0) {
                     if constexpr (kScan) {

@@ -193,23 +193,8 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
     }
     unsigned char c = b[p];
     if (regular(c)) {
-        // One pass over the run while it can still be a number: digits and
-        // at most one point; the digits are the run less its sign and point.
-        int64_t from = p + (c == '+' || c == '-'), q = from;
-        int points = 0, number = 1;
-        for (; q < end; q++) {
-            unsigned char x = b[q];
-            if (is_digit_c(x)) continue;
-            if (x == '.' && points == 0) {
-                points = 1;
-                continue;
-            }
-            if (regular(x)) number = 0;
-            break;
-        }
-        if (!number)
-            while (q < end && regular(b[q])) q++;
-        int32_t type = number && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
+        int32_t type;
+        int64_t q = lex_regular_run(b, p, end, &type);
         if (type == kTokKeyword && lx->mode == kLexContent && is_kw(b, p, q, "BI"))
             return image_token(lx, t, p, q);
         set(t, type, p, q);

@@ -116,3 +116,29 @@ int lex_string_char(const unsigned char *buf, int64_t *pos, int64_t end, int *co
 // other token. Hex digits pair up, white space and stray bytes between them
 // are ignored and an odd last digit is followed by 0.
 int64_t tok_string_bytes(const unsigned char *buf, const Token *t, unsigned char *dst, int64_t cap);
+
+// The end of the run of regular bytes that starts at p (b[p] is regular),
+// and what the lexer takes that run for (*type): a number (digits with at
+// most one point, after an optional sign; kTokReal with the point) or a
+// keyword. Walkers that read content without tokens use it to split runs
+// as the lexer does.
+__attribute__((always_inline)) static inline int64_t lex_regular_run(const unsigned char *b,
+                                                                     int64_t p, int64_t end,
+                                                                     int32_t *type) {
+    int64_t from = p + (b[p] == '+' || b[p] == '-'), q = from;
+    int points = 0, number = 1;
+    for (; q < end; q++) {
+        unsigned char x = b[q];
+        if (x >= '0' && x <= '9') continue;
+        if (x == '.' && points == 0) {
+            points = 1;
+            continue;
+        }
+        if (pdf_class_regular(kPdfClass.c[x])) number = 0;
+        break;
+    }
+    if (!number)
+        while (q < end && pdf_class_regular(kPdfClass.c[b[q]])) q++;
+    *type = number && q - from > points ? (points ? kTokReal : kTokInt) : kTokKeyword;
+    return q;
+}
