@@ -530,47 +530,49 @@ static int word_chars(const Item &it, int g, uint32_t out[3]) {
 // string. Printable ASCII is the same in PDFDocEncoding, so a word of only
 // such characters is a literal string (a quarter of the bytes); any other
 // is UTF-16BE with its byte order mark.
+// Calls put(u) for each character of the words' ActualText, in order, until
+// put returns 0; returns 0 then, else 1.
+template <typename Put>
+static inline int each_word_char(const Item *items, int64_t from, int64_t to, Put put) {
+    for (int64_t i = from; i <= to; i++) {
+        const Item &it = items[i];
+        int n = it.ntext > 0 ? it.ntext : it.n;
+        for (int g = 0; g < n; g++) {
+            uint32_t l[3];
+            int nl = word_chars(it, g, l);
+            for (int j = 0; j < nl; j++)
+                if (!put(l[j])) return 0;
+        }
+    }
+    return 1;
+}
+
 static void put_actual_text(Emit *e, const Item *items, int64_t from, int64_t to) {
     // Written as ASCII until a character shows that it is none; then
     // written again from the start.
     unsigned char *start = e->p;
     e_bytes(e, "/Span<</ActualText(", 19);
-    for (int64_t i = from; i <= to; i++) {
-        const Item &it = items[i];
-        int n = it.ntext > 0 ? it.ntext : it.n;
-        for (int g = 0; g < n; g++) {
-            uint32_t l[3];
-            int nl = word_chars(it, g, l);
-            for (int j = 0; j < nl; j++) {
-                uint32_t u = l[j];
-                if (u < 0x20 || u >= 0x7F) goto utf16;
-                if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
-                *e->p++ = (unsigned char)u;
-            }
-        }
+    int ascii = each_word_char(items, from, to, [e](uint32_t u) {
+        if (u < 0x20 || u >= 0x7F) return 0;
+        if (u == '(' || u == ')' || u == '\\') *e->p++ = '\\';
+        *e->p++ = (unsigned char)u;
+        return 1;
+    });
+    if (ascii) {
+        e_bytes(e, ")>>BDC", 6);
+        return;
     }
-    e_bytes(e, ")>>BDC", 6);
-    return;
-utf16:
     e->p = start;
     e_bytes(e, "/Span<</ActualText<FEFF", 23);
-    for (int64_t i = from; i <= to; i++) {
-        const Item &it = items[i];
-        int n = it.ntext > 0 ? it.ntext : it.n;
-        for (int g = 0; g < n; g++) {
-            uint32_t l[3];
-            int nl = word_chars(it, g, l);
-            for (int j = 0; j < nl; j++) {
-                uint32_t u = l[j];
-                if (u >= 0x10000) {
-                    e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
-                    e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
-                } else {
-                    e_hex4(e, u);
-                }
-            }
+    each_word_char(items, from, to, [e](uint32_t u) {
+        if (u >= 0x10000) {
+            e_hex4(e, 0xD800 + ((u - 0x10000) >> 10));
+            e_hex4(e, 0xDC00 + ((u - 0x10000) & 0x3FF));
+        } else {
+            e_hex4(e, u);
         }
-    }
+        return 1;
+    });
     e_bytes(e, ">>>BDC", 6);
 }
 
