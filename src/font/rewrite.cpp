@@ -630,12 +630,7 @@ static int read_tj_array(Rw *r, Lexer *lx, int64_t *end) {
         if (pdf_class_regular(kPdfClass.c[c])) {
             int64_t q = lex_regular_run(b, p, n, &type);
             if (type == kTokKeyword) return 0;
-            slot->type = type;
-            slot->start = slot->body_start = p;
-            slot->end = slot->body_end = q;
-            slot->err = nullptr;
-            slot->open = 0;
-            slot->esc_cut = 0;
+            tok_set(slot, type, p, q);
             p = q;
         } else if (c == '(' || (c == '<' && !(p + 1 < n && b[p + 1] == '<'))) {
             ahead.pos = p;

@@ -43,18 +43,9 @@ inline int hex_digit(unsigned char c) {
     return -1;
 }
 
-void set(Token *t, int32_t type, int64_t start, int64_t end) {
-    t->type = type;
-    t->start = t->body_start = start;
-    t->end = t->body_end = end;
-    t->err = nullptr;
-    t->open = 0;
-    t->esc_cut = 0;
-}
-
 // From "(" at p.
 void literal(const unsigned char *b, int64_t p, int64_t end, Token *t) {
-    set(t, kTokString, p, end);
+    tok_set(t, kTokString, p, end);
     t->body_start = p + 1;
     int32_t depth = 1;
     int64_t i = p + 1;
@@ -88,7 +79,7 @@ void literal(const unsigned char *b, int64_t p, int64_t end, Token *t) {
 
 // From "<" at p, not followed by a second "<".
 void hex(const unsigned char *b, int64_t p, int64_t end, Token *t) {
-    set(t, kTokHexString, p, end);
+    tok_set(t, kTokHexString, p, end);
     t->body_start = p + 1;
     const void *gt = p + 1 < end ? memchr(b + p + 1, '>', (size_t)(end - p - 1)) : nullptr;
     int64_t close = gt ? (const unsigned char *)gt - b : end;
@@ -113,7 +104,7 @@ __attribute__((noinline)) void inline_image(Lexer *lx, int64_t bi, Token *t) {
     int64_t end = lx->end;
     Lexer params = {b, lx->pos, end, kLexObjects};
     Token k;
-    set(t, kTokInlineImage, bi, end);
+    tok_set(t, kTokInlineImage, bi, end);
     for (;;) {
         if (lex_next(&params, &k) == kTokEnd) {
             t->body_start = t->body_end = end;
@@ -187,7 +178,7 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
     const unsigned char *b = lx->buf;
     const int64_t end = lx->end;
     if (p >= end) {
-        set(t, kTokEnd, end, end);
+        tok_set(t, kTokEnd, end, end);
         lx->pos = end;
         return kTokEnd;
     }
@@ -197,7 +188,7 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
         int64_t q = lex_regular_run(b, p, end, &type);
         if (type == kTokKeyword && lx->mode == kLexContent && is_kw(b, p, q, "BI"))
             return image_token(lx, t, p, q);
-        set(t, type, p, q);
+        tok_set(t, type, p, q);
         lx->pos = q;
         return type;
     }
@@ -205,46 +196,46 @@ __attribute__((always_inline)) static inline int32_t token_at(Lexer *lx, Token *
         case '%': {
             int64_t q = p + 1;
             while (q < end && b[q] != '\r' && b[q] != '\n') q++;
-            set(t, kTokComment, p, q);
+            tok_set(t, kTokComment, p, q);
             t->body_start = p + 1;
             break;
         }
         case '(':
             return string_token(lx, t, p);
         case ')':
-            set(t, kTokBad, p, p + 1);
+            tok_set(t, kTokBad, p, p + 1);
             t->err = kErrParen;
             break;
         case '<':
             if (p + 1 < end && b[p + 1] == '<')
-                set(t, kTokDictOpen, p, p + 2);
+                tok_set(t, kTokDictOpen, p, p + 2);
             else
                 return hex_token(lx, t, p);
             break;
         case '>':
             if (p + 1 < end && b[p + 1] == '>') {
-                set(t, kTokDictClose, p, p + 2);
+                tok_set(t, kTokDictClose, p, p + 2);
             } else {
-                set(t, kTokBad, p, p + 1);
+                tok_set(t, kTokBad, p, p + 1);
                 t->err = kErrAngle;
             }
             break;
         case '[':
-            set(t, kTokArrayOpen, p, p + 1);
+            tok_set(t, kTokArrayOpen, p, p + 1);
             break;
         case ']':
-            set(t, kTokArrayClose, p, p + 1);
+            tok_set(t, kTokArrayClose, p, p + 1);
             break;
         case '{':
-            set(t, kTokBraceOpen, p, p + 1);
+            tok_set(t, kTokBraceOpen, p, p + 1);
             break;
         case '}':
-            set(t, kTokBraceClose, p, p + 1);
+            tok_set(t, kTokBraceClose, p, p + 1);
             break;
         default: {  // "/"
             int64_t q = p + 1;
             while (q < end && regular(b[q])) q++;
-            set(t, kTokName, p, q);
+            tok_set(t, kTokName, p, q);
             t->body_start = p + 1;
             break;
         }

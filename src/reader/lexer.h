@@ -117,6 +117,17 @@ int lex_string_char(const unsigned char *buf, int64_t *pos, int64_t end, int *co
 // are ignored and an odd last digit is followed by 0.
 int64_t tok_string_bytes(const unsigned char *buf, const Token *t, unsigned char *dst, int64_t cap);
 
+// A complete token without delimiters (a number, name body or keyword
+// run): its extent is its body.
+static inline void tok_set(Token *t, int32_t type, int64_t start, int64_t end) {
+    t->type = type;
+    t->start = t->body_start = start;
+    t->end = t->body_end = end;
+    t->err = nullptr;
+    t->open = 0;
+    t->esc_cut = 0;
+}
+
 // The end of the run of regular bytes that starts at p (b[p] is regular),
 // and what the lexer takes that run for (*type): a number (digits with at
 // most one point, after an optional sign; kTokReal with the point) or a

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "base/mem.h"
+#include "base/search.h"
 #include "reader/passes.h"
 #include "reader/scan.h"
 
@@ -200,14 +201,7 @@ static int32_t first_table_find(const FirstTable *t, const ObjVec *v, int64_t nu
     }
     if (num < 0) return -1;
     if (num <= t->max) return t->slot[num];
-    int32_t lo = 0, hi = t->nbig;  // first element with big.num >= num
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (t->big[mid].num < num)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    int64_t lo = first_not_below(t->nbig, [&](int64_t i) { return t->big[i].num < num; });
     return lo < t->nbig && t->big[lo].num == num ? t->big[lo].pos : -1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/buf.h"
 #include "base/mem.h"
+#include "base/search.h"
 #include "font/cff.h"
 #include "font/type1.h"
 #include "reader/objaccess.h"
@@ -139,13 +140,6 @@ int kept_font_additions(CarryPlan *p) {
 }
 
 const char *carried_addition(const CarryPlan *p, int64_t num) {
-    int64_t lo = 0, hi = p->nadds;
-    while (lo < hi) {
-        int64_t mid = lo + (hi - lo) / 2;
-        if (p->adds[mid].num < num)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    int64_t lo = first_not_below(p->nadds, [&](int64_t i) { return p->adds[i].num < num; });
     return lo < p->nadds && p->adds[lo].num == num ? p->adds[lo].text : nullptr;
 }
