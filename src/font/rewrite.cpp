@@ -1035,17 +1035,11 @@ static inline __attribute__((always_inline)) const FontInfo *font_named(Rw *r, c
 }
 
 static inline __attribute__((always_inline)) void push_state(Rw *r) {
-    if (r->nsaved == r->cap_saved) {
-        int64_t ncap = r->cap_saved ? r->cap_saved * 2 : 16;
-        TextState *s = (TextState *)realloc(r->saved, (size_t)ncap * sizeof(TextState));
-        if (!s) {
-            // Without the saved state the text after Q would be shown in
-            // the wrong font: the result is void.
-            r->failed = 1;
-            return;
-        }
-        r->saved = s;
-        r->cap_saved = ncap;
+    if (!grow_for_one(r->saved, r->nsaved, r->cap_saved, (int64_t)16)) {
+        // Without the saved state the text after Q would be shown in the
+        // wrong font: the result is void.
+        r->failed = 1;
+        return;
     }
     r->saved[r->nsaved++] = r->ts;
 }
