@@ -44,6 +44,7 @@ struct ConvState {
     Validity validity;
     ResCache res_cache;
     Out out;
+    OutputFile file;       // the new file the output goes to in pieces
     Buf scratch, joined;   // content decoding, reused from page to page
     uint64_t decode_left;  // decoded bytes the conversion may still produce
 };
@@ -70,6 +71,8 @@ static void conv_free(ConvState *s) {
     validity_free(&s->validity);
     res_cache_free(&s->res_cache);
     out_free(&s->out);
+    // A conversion that fails leaves no new file behind.
+    output_abandon(&s->file);
     free(s->scratch.data);
     free(s->joined.data);
 }
@@ -97,7 +100,7 @@ static void file_id(const Doc *doc, int level, char id[33]) {
 }
 
 static void write_xref_and_trailer(Out *o, int64_t S, int64_t F, const char *id) {
-    int64_t x = (int64_t)o->buf.len;
+    int64_t x = out_pos(o);
     out_fmt(o, "xref\n0 %ld\n0000000000 65535 f \n", (long)S);
     for (int64_t k = 1; k < S && !o->failed; k++) {
         int64_t off = k < o->nobj ? o->offsets[k] : -1;
@@ -138,6 +141,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
 
     ConvState s;
     memset(&s, 0, sizeof s);
+    s.file.fd = -1;
     s.npages = (int32_t)N;
     s.fonts = (FontResList *)calloc((size_t)N, sizeof(FontResList));
     s.res = (ResText *)calloc((size_t)N, sizeof(ResText));
@@ -190,13 +194,20 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
     // One more slot: the CMYK profile's number, taken when it is written.
     if (out_init(&s.out, S + 1) != 0) return fail_oom(&s);
     Out *o = &s.out;
-    // The output stores content decoded: commonly 2.5 to 4 times the input,
-    // and 7 to 8 times where re-encoded text carries the numbers that keep
-    // its glyphs in place (TeX documents in Times or Computer Modern). Room
-    // for that at once saves the copies of growing step by step (and the old
-    // block beside the new one while it is copied); pages of it that are
-    // never written take no memory.
-    buf_hint(&o->buf, (uint64_t)doc->len * 12);
+    // The output goes to its new file in pieces as it is built. Where there
+    // is none (the path is no regular file, or the file cannot be made) it
+    // is built whole and written at the end, which also says what stood in
+    // the way, after any fault of the input.
+    if (output_open(&s.file, out_path) == 0) {
+        o->file = &s.file;
+    } else {
+        // The output stores content decoded: commonly 2.5 to 4 times the
+        // input, and 7 to 8 times where re-encoded text carries the numbers
+        // that keep its glyphs in place (TeX documents in Times or Computer
+        // Modern). Room for that at once saves the copies of growing step by
+        // step; pages of it that are never written take no memory.
+        buf_hint(&o->buf, (uint64_t)doc->len * 12);
+    }
 
     out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, 1);
@@ -241,12 +252,18 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
     file_id(doc, level, id);
     write_xref_and_trailer(o, S, F, id);
 
-    if (o->failed || !o->buf.data || o->buf.len == 0) {
+    if (o->failed || !o->buf.data || out_pos(o) == 0) {
         set_error("failed to build output");
         conv_free(&s);
         return 0;
     }
-    int rc = write_output_file(out_path, o->buf.data, o->buf.len);
+    int rc;
+    if (o->file) {
+        out_flush(o);
+        rc = output_commit(&s.file, out_path);
+    } else {
+        rc = write_output_file(out_path, o->buf.data, o->buf.len);
+    }
     if (counts) *counts = s.nav.counts;
     conv_free(&s);
     if (rc != 0) return 0;

@@ -5,6 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "writer/output_file.h"
+
+// The buffer goes to the file once it holds this much, at the start of the
+// next object: about as much as the cache keeps near, few enough writes.
+static const uint64_t kPieceAt = 512u << 10;
+
 int out_init(Out *o, int64_t nobj) {
     memset(o, 0, sizeof *o);
     if (nobj < 1) nobj = 1;
@@ -74,8 +80,17 @@ static char *digits_before(char *end, uint64_t v) {
     return end;
 }
 
+void out_flush(Out *o) {
+    if (!o->file || o->failed || !o->buf.data || o->buf.len == 0) return;
+    output_append(o->file, o->buf.data, o->buf.len);
+    o->flushed += o->buf.len;
+    o->buf.len = 0;
+    o->buf.data[0] = 0;
+}
+
 void out_begin_obj(Out *o, int64_t num) {
-    if (num >= 0 && num < o->nobj) o->offsets[num] = (int64_t)o->buf.len;
+    if (o->file && o->buf.len >= kPieceAt) out_flush(o);
+    if (num >= 0 && num < o->nobj) o->offsets[num] = out_pos(o);
     // Written once per object, so without the cost of formatted printing.
     char t[32];
     char *end = t + sizeof t;

@@ -1,16 +1,30 @@
-// The output file as it is built: one buffer in memory, the offset of every
-// object, and a mark that says whether any byte was lost on the way.
+// The output file as it is built: a buffer in memory, the offset of every
+// object, and a mark that says whether any byte was lost on the way. With a
+// file to write to, the buffer holds only the bytes since its last piece:
+// when it has grown past a few hundred kilobytes, the next object begins
+// after the buffer went to the file (so bytes are only ever changed within
+// the object being written). The output then never lies in memory whole,
+// and the buffer that is written again and again stays in the cache.
 #pragma once
 #include <stdint.h>
 
 #include "base/buf.h"
 
+struct OutputFile;
+
 struct Out {
     Buf buf;
-    int64_t *offsets;  // per object number, -1 until the object is written
-    int64_t nobj;      // slots in offsets
-    int32_t failed;    // an append lost bytes: the file must not be written
+    int64_t *offsets;   // per object number, -1 until the object is written
+    int64_t nobj;       // slots in offsets
+    int32_t failed;     // an append lost bytes: the file must not be written
+    OutputFile *file;   // null: the whole output stays in buf
+    uint64_t flushed;   // bytes already given to file
 };
+
+// The offset in the output file of the next byte written.
+inline int64_t out_pos(const Out *o) { return (int64_t)(o->flushed + o->buf.len); }
+// Gives the buffer's bytes to the file (nothing without one).
+void out_flush(Out *o);
 
 // 0, or -1 when the buffer or the offset table cannot be had.
 int out_init(Out *o, int64_t nobj);

@@ -1,7 +1,7 @@
-// Putting the finished output on disk. The whole file is in memory already;
-// what is left is never to leave a damaged file behind: an existing output is
-// replaced by rename(2), which is atomic within a directory, only once the
-// new bytes are completely written and closed.
+// Putting the output on disk, never leaving a damaged file behind: an
+// existing output is replaced by rename(2), which is atomic within a
+// directory, only once the new bytes are completely written, synced and
+// closed. The bytes come whole, or in pieces while the output is built.
 #include "writer/output_file.h"
 
 #include <errno.h>
@@ -120,56 +120,101 @@ static mode_t current_umask(void) {
     return m;
 }
 
-int write_output_file(const char *path, const unsigned char *data, uint64_t len) {
-    struct stat st;
-    int exists = stat(path, &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return write_direct(path, data, len);
-
-    char *target = final_target(path);
-    if (!target) {
-        set_error("cannot write %s", path);
+// The new file beside path's target, with the permissions the output is to
+// have; report: whether a failure sets "cannot write %s".
+static int open_new(OutputFile *f, const char *path, int exists, const struct stat *st,
+                    int report) {
+    f->fd = -1;
+    f->short_write = 0;
+    f->tmp = nullptr;
+    f->target = final_target(path);
+    if (!f->target) {
+        if (report) set_error("cannot write %s", path);
         return -1;
     }
     // A new file next to the target, so that rename stays within one file
     // system. Its name is short and of its own: a name built from the
     // target's could exceed the longest name the directory allows.
-    const char *slash = strrchr(target, '/');
-    size_t dl = slash ? (size_t)(slash - target) + 1 : 0;
+    const char *slash = strrchr(f->target, '/');
+    size_t dl = slash ? (size_t)(slash - f->target) + 1 : 0;
     static const char kTemplate[] = ".pdfa-XXXXXX";
-    char *tmp = (char *)malloc(dl + sizeof kTemplate);
-    if (!tmp) {
-        free(target);
-        set_error("cannot write %s", path);
+    f->tmp = (char *)malloc(dl + sizeof kTemplate);
+    if (f->tmp) {
+        memcpy(f->tmp, f->target, dl);
+        memcpy(f->tmp + dl, kTemplate, sizeof kTemplate);
+        f->fd = mkstemp(f->tmp);
+    }
+    // The file that is replaced keeps its permissions (a private file stays
+    // private); a new one gets what fopen would give it. A file with other
+    // permissions must not take its place.
+    if (f->fd >= 0 &&
+        fchmod(f->fd, exists ? (st->st_mode & 07777) : (0666 & ~current_umask())) != 0) {
+        close(f->fd);
+        unlink(f->tmp);
+        f->fd = -1;
+    }
+    if (f->fd < 0) {
+        free(f->tmp);
+        free(f->target);
+        f->tmp = f->target = nullptr;
+        if (report) set_error("cannot write %s", path);
         return -1;
     }
-    memcpy(tmp, target, dl);
-    memcpy(tmp + dl, kTemplate, sizeof kTemplate);
-    int fd = mkstemp(tmp);
+    return 0;
+}
+
+int output_open(OutputFile *f, const char *path) {
+    f->fd = -1;
+    f->short_write = 0;
+    f->tmp = f->target = nullptr;
+    struct stat st;
+    int exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return -1;
+    return open_new(f, path, exists, &st, 0);
+}
+
+void output_append(OutputFile *f, const unsigned char *data, uint64_t len) {
+    if (f->fd < 0 || f->short_write) return;
+    if (write_all(f->fd, data, len) != 0) f->short_write = 1;
+}
+
+void output_abandon(OutputFile *f) {
+    if (f->fd >= 0) close(f->fd);
+    if (f->tmp) unlink(f->tmp);
+    free(f->tmp);
+    free(f->target);
+    f->fd = -1;
+    f->tmp = f->target = nullptr;
+}
+
+int output_commit(OutputFile *f, const char *path) {
     int rc = 0;
-    if (fd < 0) {
-        set_error("cannot write %s", path);
-        rc = -1;
-    } else if (fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~current_umask())) != 0) {
-        // The file that is replaced keeps its permissions (a private file
-        // stays private); a new one gets what fopen would give it. A file
-        // with other permissions must not take its place.
-        close(fd);
-        set_error("cannot write %s", path);
-        rc = -1;
-    } else if (write_all(fd, data, len) != 0) {
-        close(fd);
+    if (f->short_write) {
+        close(f->fd);
         set_error("short write to %s", path);
         rc = -1;
-    } else if (!sync_and_close(fd)) {
+    } else if (!sync_and_close(f->fd)) {
         // The bytes did not surely reach the disk: the old file stays.
         set_error("close error on %s", path);
         rc = -1;
-    } else if (rename(tmp, target) != 0) {
+    } else if (rename(f->tmp, f->target) != 0) {
         set_error("cannot write %s", path);
         rc = -1;
     }
-    if (rc != 0 && fd >= 0) unlink(tmp);
-    free(tmp);
-    free(target);
+    f->fd = -1;
+    if (rc != 0) unlink(f->tmp);
+    free(f->tmp);
+    free(f->target);
+    f->tmp = f->target = nullptr;
     return rc;
+}
+
+int write_output_file(const char *path, const unsigned char *data, uint64_t len) {
+    struct stat st;
+    int exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return write_direct(path, data, len);
+    OutputFile f;
+    if (open_new(&f, path, exists, &st, 1) != 0) return -1;
+    output_append(&f, data, len);
+    return output_commit(&f, path);
 }

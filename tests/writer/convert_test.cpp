@@ -2,11 +2,15 @@
 // layout and numbering, cross-reference table and trailer, page geometry,
 // content, failures, determinism and the safe replacement of the output.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "codec/md5.h"
 #include "pdfa.h"
@@ -348,6 +352,77 @@ TEST(SafeOutput, FailuresLeaveTheOutputAndNoTemporaryFile) {
     }
     // A device is written directly, not replaced.
     EXPECT_EQ(pdfa_convert_2b(good.c_str(), "/dev/null"), 1);
+    EXPECT_EQ(dir_entries(dir), std::vector<std::string>({"out.pdf"}));
+}
+
+// Pages whose content makes an output of several megabytes, which goes to
+// its file in pieces; the last page's content is unreadable when broken.
+std::string many_pages(bool broken) {
+    const int n = 40;
+    fx::PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < n; i++) kids += std::to_string(3 + 2 * i) + " 0 R ";
+    b.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    for (int i = 0; i < n; i++) {
+        std::string content;
+        for (int k = 0; content.size() < 60000; k++)
+            content += std::to_string(i) + " " + std::to_string(k) + " m 10 10 l S\n";
+        bool last = i == n - 1;
+        b.obj(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
+                             (broken && last ? std::string("/Nothing") : std::to_string(4 + 2 * i) + " 0 R") +
+                             " >>");
+        b.flate_stream(4 + 2 * i, content);
+    }
+    return b.finish();
+}
+
+TEST(SafeOutput, AnOutputWrittenInPiecesIsTheOutputWrittenWhole) {
+    std::string dir = fx::temp_dir() + "/pieces";
+    mkdir(dir.c_str(), 0777);
+    std::string good = fx::write_temp("pieces-good.pdf", many_pages(false));
+    std::string bad = fx::write_temp("pieces-bad.pdf", many_pages(true));
+    std::string out = dir + "/out.pdf";
+    ASSERT_EQ(pdfa_convert_2b(good.c_str(), out.c_str()), 1) << pdfa_last_error();
+    const std::string pieces = fx::read_file(out);
+    ASSERT_GT(pieces.size(), 2000000u);
+    wu::OutFile f = wu::parse_out(pieces);
+    EXPECT_EQ(f.error, "");
+    EXPECT_EQ(wu::check_refs(f), "");
+
+    // A FIFO is no file to replace: the output is built whole and written
+    // to it at the end, and it must be the same bytes.
+    std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string whole;
+    std::thread reader([&] { whole = fx::read_file(fifo); });
+    EXPECT_EQ(pdfa_convert_2b(good.c_str(), fifo.c_str()), 1) << pdfa_last_error();
+    reader.join();
+    unlink(fifo.c_str());
+    EXPECT_TRUE(whole == pieces) << whole.size() << " against " << pieces.size();
+
+    // A conversion that fails after pieces went to the new file removes it
+    // and leaves the old output as it was.
+    EXPECT_EQ(pdfa_convert_2b(bad.c_str(), out.c_str()), 0);
+    EXPECT_STREQ(pdfa_last_error(), "page 40: cannot read content stream");
+    EXPECT_TRUE(fx::read_file(out) == pieces);
+    EXPECT_EQ(dir_entries(dir), std::vector<std::string>({"out.pdf"}));
+
+    // A piece that does not fit (the file size limit here) fails the
+    // conversion with the short write, in a child that the limit binds.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        int rc = pdfa_convert_2b(good.c_str(), out.c_str());
+        _exit(rc == 0 && ("short write to " + out) == pdfa_last_error() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fx::read_file(out) == pieces);
     EXPECT_EQ(dir_entries(dir), std::vector<std::string>({"out.pdf"}));
 }
 
