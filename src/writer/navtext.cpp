@@ -39,15 +39,9 @@ void ed_str(EdText *t, const char *s) { ed_bytes(t, s, strlen(s)); }
 // be most of the time that editing an annotation takes.
 static void put_int(EdText *t, int64_t n) {
     char s[24];
-    int k = (int)sizeof s;
-    uint64_t u = n < 0 ? 0 - (uint64_t)n : (uint64_t)n;
-    do {
-        s[--k] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (n < 0) s[--k] = '-';
-    s[--k] = ' ';
-    ed_bytes(t, s + k, (uint64_t)(sizeof s - k));
+    char *p = fmt_int_before(s + sizeof s, n);
+    *--p = ' ';
+    ed_bytes(t, p, (uint64_t)(s + sizeof s - p));
 }
 
 void ed_num(EdText *t, double x) {

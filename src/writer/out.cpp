@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/numfmt.h"
 #include "writer/output_file.h"
 
 // The buffer goes to the file once it holds this much, at the start of the
@@ -71,15 +72,6 @@ void out_fmt(Out *o, const char *fmt, ...) {
     free(big);
 }
 
-// Decimal digits of v (v >= 0) ending at end; returns where they start.
-static char *digits_before(char *end, uint64_t v) {
-    do {
-        *--end = (char)('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    return end;
-}
-
 void out_flush(Out *o) {
     if (!o->file || o->failed || !o->buf.data || o->buf.len == 0) return;
     output_append(o->file, o->buf.data, o->buf.len);
@@ -97,8 +89,7 @@ void out_begin_obj(Out *o, int64_t num) {
     static const char kTail[] = " 0 obj\n";
     end -= sizeof kTail - 1;
     memcpy(end, kTail, sizeof kTail - 1);
-    char *s = digits_before(end, num < 0 ? (uint64_t)-num : (uint64_t)num);
-    if (num < 0) *--s = '-';
+    char *s = fmt_int_before(end, num);
     out_bytes(o, s, (uint64_t)(t + sizeof t - s));
 }
 

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "base/buf.h"
+#include "base/numfmt.h"
 #include "reader/value.h"
 
 static int64_t new_number(const ObjMap *map, int64_t n, int64_t absent_to) {
@@ -20,14 +21,9 @@ static int64_t new_number(const ObjMap *map, int64_t n, int64_t absent_to) {
 // formatting each number by printf took most of the time of renumbering.
 static int ref_text(char s[40], int64_t v) {
     char d[24];
-    int n = 0;
-    uint64_t u = (uint64_t)v;
-    do {
-        d[n++] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    int k = 0;
-    while (n) s[k++] = d[--n];
+    char *p = fmt_int_before(d + sizeof d, v);
+    int k = (int)(d + sizeof d - p);
+    memcpy(s, p, (size_t)k);
     memcpy(s + k, " 0 R", 4);
     return k + 4;
 }
