@@ -143,20 +143,18 @@ static int open_new(OutputFile *f, const char *path, int exists, const struct st
         memcpy(f->tmp, f->target, dl);
         memcpy(f->tmp + dl, kTemplate, sizeof kTemplate);
         f->fd = mkstemp(f->tmp);
+        // Without a file made, the name is no file of ours to remove.
+        if (f->fd < 0) {
+            free(f->tmp);
+            f->tmp = nullptr;
+        }
     }
     // The file that is replaced keeps its permissions (a private file stays
     // private); a new one gets what fopen would give it. A file with other
     // permissions must not take its place.
-    if (f->fd >= 0 &&
+    if (f->fd < 0 ||
         fchmod(f->fd, exists ? (st->st_mode & 07777) : (0666 & ~current_umask())) != 0) {
-        close(f->fd);
-        unlink(f->tmp);
-        f->fd = -1;
-    }
-    if (f->fd < 0) {
-        free(f->tmp);
-        free(f->target);
-        f->tmp = f->target = nullptr;
+        output_abandon(f);
         if (report) set_error("cannot write %s", path);
         return -1;
     }
@@ -188,24 +186,25 @@ void output_abandon(OutputFile *f) {
 }
 
 int output_commit(OutputFile *f, const char *path) {
-    int rc = 0;
+    int rc = -1;
     if (f->short_write) {
-        close(f->fd);
         set_error("short write to %s", path);
-        rc = -1;
-    } else if (!sync_and_close(f->fd)) {
-        // The bytes did not surely reach the disk: the old file stays.
-        set_error("close error on %s", path);
-        rc = -1;
-    } else if (rename(f->tmp, f->target) != 0) {
-        set_error("cannot write %s", path);
-        rc = -1;
+    } else {
+        int synced = sync_and_close(f->fd);
+        f->fd = -1;
+        if (!synced) {
+            // The bytes did not surely reach the disk: the old file stays.
+            set_error("close error on %s", path);
+        } else if (rename(f->tmp, f->target) != 0) {
+            set_error("cannot write %s", path);
+        } else {
+            // Renamed: the name is free again, no longer ours to remove.
+            free(f->tmp);
+            f->tmp = nullptr;
+            rc = 0;
+        }
     }
-    f->fd = -1;
-    if (rc != 0) unlink(f->tmp);
-    free(f->tmp);
-    free(f->target);
-    f->tmp = f->target = nullptr;
+    output_abandon(f);
     return rc;
 }
 
