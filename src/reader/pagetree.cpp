@@ -101,25 +101,32 @@ static int node_type(const NodeEntries *n) {
     return n->found >> kType & 1 ? page_type_of(n->buf, &n->v[kType]) : 0;
 }
 
+// The box a viewer shows: the crop box clipped to the media box (a crop box
+// that reaches past the media box shows no more than the media), the media
+// box where no crop box is given or the two do not overlap, and A4 where no
+// box is given anywhere.
 static void fill_from(const Doc *doc, const NodeEntries *n, const PageBox *crop_up,
                       const PageBox *media_up, PageInfo *out) {
-    PageBox box;
-    const PageBox *use = nullptr;
-    if (node_box(doc, n, kCropBox, &box))
-        use = &box;
-    else if (crop_up && crop_up->valid)
-        use = crop_up;
-    else if (node_box(doc, n, kMediaBox, &box))
-        use = &box;
-    else if (media_up && media_up->valid)
-        use = media_up;
-    if (use) {
-        out->llx = use->llx;
-        out->lly = use->lly;
-        out->urx = use->urx;
-        out->ury = use->ury;
+    PageBox crop, media;
+    if (!node_box(doc, n, kCropBox, &crop) && crop_up) crop = *crop_up;
+    if (!node_box(doc, n, kMediaBox, &media) && media_up) media = *media_up;
+    PageBox use = media;
+    if (crop.valid && media.valid) {
+        PageBox in = crop;
+        if (media.llx > in.llx) in.llx = media.llx;
+        if (media.lly > in.lly) in.lly = media.lly;
+        if (media.urx < in.urx) in.urx = media.urx;
+        if (media.ury < in.ury) in.ury = media.ury;
+        if (in.urx > in.llx && in.ury > in.lly) use = in;
+    } else if (crop.valid) {
+        use = crop;
+    }
+    if (use.valid) {
+        out->llx = use.llx;
+        out->lly = use.lly;
+        out->urx = use.urx;
+        out->ury = use.ury;
     } else {
-        // A4, the default when no box is given anywhere.
         out->llx = 0;
         out->lly = 0;
         out->urx = 595;

@@ -153,6 +153,11 @@ TEST(PageBoxes, ReadingAndValidity) {
         {"/MediaBox 9 0 R", 10, 20, 300, 400},                      // an indirect box
         {"/MediaBox [ 1 2 ] /MediaBox [1 2 3 4]", 0, 0, 595, 842},  // the first entry counts
         {"/CropBox [5 5 50 50] /MediaBox [0 0 600 800]", 5, 5, 50, 50},
+        // A viewer shows no more than the media box: a crop box reaching past
+        // it is clipped, one outside it gives way to it.
+        {"/CropBox [-5 10 700 900] /MediaBox [0 0 600 800]", 0, 10, 600, 800},
+        {"/CropBox [700 0 900 800] /MediaBox [0 0 600 800]", 0, 0, 600, 800},
+        {"/CropBox [5 5 50 50]", 5, 5, 50, 50},
         {"/MediaBox[0,0,300,400]", 0, 0, 595, 842},  // "0,0,300,400" is one token
         // Any two opposite corners make the box; it must enclose an area.
         {"/MediaBox [612 792 0 0]", 0, 0, 612, 792},
@@ -176,7 +181,8 @@ TEST(PageBoxes, ReadingAndValidity) {
 }
 
 // Boxes are inherited like /Rotate: own CropBox, nearest ancestor's CropBox,
-// own MediaBox, nearest ancestor's MediaBox, then the default.
+// own MediaBox, nearest ancestor's MediaBox, then the default; the crop box
+// found is clipped to the media box found.
 TEST(PageBoxes, Inheritance) {
     struct Case {
         const char *what;
@@ -189,6 +195,7 @@ TEST(PageBoxes, Inheritance) {
         {"nearest ancestor crop", "/CropBox [0 0 1 1]", "/CropBox [0 0 2 2]", "", 2},
         {"grandparent crop", "/CropBox [0 0 1 1]", "/MediaBox [0 0 5 5]", "/MediaBox [0 0 4 4]", 1},
         {"own media over ancestor media", "/MediaBox [0 0 1 1]", "", "/MediaBox [0 0 4 4]", 4},
+        {"ancestor crop clipped to own media", "/CropBox [0 0 9 9]", "", "/MediaBox [0 0 4 4]", 4},
         {"ancestor media", "/MediaBox [0 0 1 1]", "/MediaBox [0 0 2 2]", "", 2},
         {"invalid box is not inherited", "/MediaBox [0 0 1 1]", "/MediaBox [0 0 0 0]", "", 1},
         {"nothing anywhere", "", "", "", 595},
