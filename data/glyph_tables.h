@@ -1,6 +1,6 @@
 // Tables generated at build time from files of Debian packages, and from
 // data/encodings.txt checked against them (data/glyph_gen.py,
-// data/decomp_gen.py); none is committed. Read them through
+// data/decomp_gen.py, data/family_gen.py); none is committed. Read them through
 // src/font/glyphnames.h, encodings.h, std14.h and decompose.h rather than
 // directly.
 #pragma once
@@ -54,6 +54,13 @@ extern "C" const uint16_t g_std14_widths[];
 // the box), the cap height, the italic angle in tenths of a degree, and the
 // bounding box (llx lly urx ury), in 1/1000 em.
 extern "C" const int16_t g_std14_metrics[];
+
+// Font families by fontconfig's 45-latin.conf (data/family_gen.py): names
+// lowered and without spaces, longer names first; the class of each is 0
+// sans-serif, 1 serif, 2 monospace.
+extern "C" const uint32_t g_family_count;
+extern "C" const char *const g_family_name[];
+extern "C" const uint8_t g_family_class[];
 
 // Character decompositions, ascending by code point: g_decomp_ref[i] is
 // offset << 8 | tag << 3 | length of the parts in g_decomp_seq.

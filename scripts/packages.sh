@@ -7,7 +7,8 @@
 # tables are generated from (aglfn, fonts-urw-base35, texlive-base for the TeX
 # glyph names and dvips' expert encoding, python3-fonttools for the CFF
 # strings and charsets, the TrueType 'post' names and StandardEncoding,
-# unicode-data). Tests: GoogleTest, zlib (the reference for the library's own
+# unicode-data, fontconfig-config for the generic family of common font
+# families). Tests: GoogleTest, zlib (the reference for the library's own
 # codec), python3 (JSON and cross-reference checks), python3-fonttools (the
 # reference reading of font programs and subsets).
 # Integration: qpdf, poppler-utils, PDFBox Preflight on a Java runtime; groff,
@@ -23,7 +24,7 @@
 # libxml2-utils: xmllint checks the XMP packets. llvm: llvm-symbolizer, so
 # that sanitizer and fuzzer reports name functions and lines.
 PDFA_BUILD_PACKAGES=(cmake g++ clang libclang-rt-dev make fonts-liberation python3 aglfn
-  fonts-urw-base35 texlive-base python3-fonttools unicode-data)
+  fonts-urw-base35 texlive-base python3-fonttools unicode-data fontconfig-config)
 PDFA_TEST_PACKAGES=(libgtest-dev libgmock-dev zlib1g-dev python3 binutils qpdf poppler-utils
   default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java groff
   librsvg2-bin liblcms2-utils libreoffice-writer-nogui libreoffice-impress-nogui fonts-dejavu-core

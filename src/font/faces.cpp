@@ -45,11 +45,15 @@ uint32_t squeeze(const char *s, uint32_t n, char *out, uint32_t cap) {
 
 int starts(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
 
-// The family a name gives, -1 when it gives none.
+// The family a name gives, -1 when it gives none: the standard fonts' and
+// those fontconfig files as serif, sans-serif or monospace.
 int family_by_name(const char *s) {
     if (starts(s, "helvetica") || starts(s, "arial")) return FAM_SANS;
     if (starts(s, "times")) return FAM_SERIF;
     if (starts(s, "courier")) return FAM_MONO;
+    static const int kByClass[3] = {FAM_SANS, FAM_SERIF, FAM_MONO};
+    for (uint32_t i = 0; i < g_family_count; i++)
+        if (starts(s, g_family_name[i])) return kByClass[g_family_class[i] % 3];
     return -1;
 }
 
@@ -95,11 +99,14 @@ int face_for_font(const FaceQuery *q) {
     int fam = family_by_name(low);
     int st = style_by_name(name, n);
     if (q->has_descriptor) {
-        if (fam < 0) fam = q->flags & 1 ? FAM_MONO : q->flags & 2 ? FAM_SERIF : FAM_SANS;
+        if (fam < 0) fam = q->flags & 1   ? FAM_MONO
+                           : q->flags & 2 ? FAM_SERIF
+                           : q->fixed_widths ? FAM_MONO
+                                             : FAM_SANS;
         if (q->flags & 0x40000 || q->weight >= 600 || q->stem_v >= 110) st |= ST_BOLD;
         if (q->flags & 64 || fabs(q->italic_angle) >= 0.5) st |= ST_ITALIC;
     }
-    if (fam < 0) fam = FAM_SANS;
+    if (fam < 0) fam = q->fixed_widths ? FAM_MONO : FAM_SANS;
     return fam + ((st & ST_BOLD) && (st & ST_ITALIC) ? 3 : st & ST_BOLD ? 1 : st & ST_ITALIC ? 2 : 0);
 }
 

@@ -15,6 +15,10 @@ struct FaceQuery {
     int32_t weight;
     double stem_v;
     double italic_angle;
+    // Whether the font's /Widths give every letter and every other code
+    // shown the same advance: a fixed-pitch font whose descriptor does not
+    // say so (Distiller leaves /Flags 32 on every font it does not embed).
+    int32_t fixed_widths;
 };
 
 // The ReplacementFace of the font.

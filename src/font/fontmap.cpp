@@ -148,6 +148,23 @@ static void read_encoding(const Doc *doc, const unsigned char *buf, const Value 
     }
 }
 
+// Whether /Widths gives one advance to every code it gives one, letters
+// among them (a font that shows only digits may well have tabular figures
+// in a proportional face).
+static int widths_fixed(const EncodingInput *in, const Work *w) {
+    double first = 0;
+    int letters = 0;
+    for (uint32_t i = 0; i < in->nwidths; i++) {
+        double a = w->widths[i];
+        if (a == 0) continue;
+        if (first == 0) first = a;
+        if (fabs(a - first) > 0.5) return 0;
+        int c = in->first_char + (int)i;
+        letters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+    return letters >= 4;
+}
+
 // /FirstChar and /Widths, kept for the codes 0..255.
 static void read_widths(const Doc *doc, const unsigned char *buf, const Value *first,
                         const Value *widths, EncodingInput *in, Work *w) {
@@ -470,8 +487,8 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     // A font without its program is shown by the face of its family and
     // style; a redirected font with one, by the embedded font.
     if (!m->embedded) {
-        FaceQuery q = {base.p, base.len, d.has, (uint32_t)d.flags, (int32_t)d.weight, d.stem_v,
-                       d.italic_angle};
+        FaceQuery q = {base.p,        base.len, d.has, (uint32_t)d.flags, (int32_t)d.weight,
+                       d.stem_v,      d.italic_angle, widths_fixed(&in, w)};
         m->face = face_for_font(&q);
         if (face_uses_builtin_encoding(m->face) && !builtin_face_fits(m->face, &w->enc))
             m->face = 0;

@@ -20,9 +20,10 @@ struct Desc {
 const Desc kNone = {0, 0, 0, 0};
 const Desc kPlain = {32, 400, 80, 0};
 
-int face(const char *name, const Desc *d) {
-    FaceQuery q = {name, (uint32_t)strlen(name), d != nullptr, d ? d->flags : 0,
-                   d ? d->weight : 0, d ? d->stem_v : 0, d ? d->italic_angle : 0};
+int face(const char *name, const Desc *d, int fixed_widths = 0) {
+    FaceQuery q = {name,         (uint32_t)strlen(name),   d != nullptr,
+                   d ? d->flags : 0, d ? d->weight : 0,     d ? d->stem_v : 0,
+                   d ? d->italic_angle : 0, fixed_widths};
     return face_for_font(&q);
 }
 
@@ -90,6 +91,16 @@ TEST(Faces, ByNameAndDescriptor) {
         {"Futura-Heavy", nullptr, FACE_SANS_BOLD},
         {"Frutiger-Oblique", &kPlain, FACE_SANS_ITALIC},
         {"Calibri", &kPlain, FACE_SANS},
+        // Families that fontconfig files as serif, sans-serif or monospace,
+        // whatever the descriptor leaves out; the longest name wins.
+        {"Georgia", &kPlain, FACE_SERIF},
+        {"Georgia,Italic", nullptr, FACE_SERIF_ITALIC},
+        {"PalatinoLinotype-Bold", &kPlain, FACE_SERIF_BOLD},
+        {"Cambria", nullptr, FACE_SERIF},
+        {"Verdana-Bold", &kPlain, FACE_SANS_BOLD},
+        {"DejaVuSans", &kPlain, FACE_SANS},
+        {"DejaVuSansMono-Bold", &kPlain, FACE_MONO_BOLD},
+        {"Consolas", &kPlain, FACE_MONO},
         {"Splitter", &kPlain, FACE_SANS},  // "It" inside a word is no style
         {"", nullptr, FACE_SANS},
         // The name's family wins over the descriptor's flags; the styles add up.
@@ -97,6 +108,12 @@ TEST(Faces, ByNameAndDescriptor) {
         {"Helvetica", &slanted, FACE_SANS_ITALIC},
         {"Times-Italic", &heavy, FACE_SERIF_BOLDITALIC},
     };
+    // /Widths that give every code one advance: fixed pitch, unless the
+    // name or the descriptor's flags say otherwise.
+    EXPECT_EQ(face("Cmtt10", &kPlain, 1), FACE_MONO);
+    EXPECT_EQ(face("Cmtt10", nullptr, 1), FACE_MONO);
+    EXPECT_EQ(face("Cmr10", &serif, 1), FACE_SERIF);
+    EXPECT_EQ(face("Arial-BoldMT", &kPlain, 1), FACE_SANS_BOLD);
     for (const Case &c : cases)
         EXPECT_EQ(face(c.name, c.desc), c.face)
             << c.name << (c.desc ? " with a descriptor" : "") << ": " << face_ps_name(c.face)

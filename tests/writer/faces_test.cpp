@@ -123,6 +123,12 @@ TEST(Faces, OtherFontsByTheirDescriptor) {
         {"/Subtype /TrueType /BaseFont /Baz /FontDescriptor 42 0 R", "LiberationSans-Bold"},
         {"/Subtype /Type1 /BaseFont /Qux /FontDescriptor 43 0 R", "LiberationSans-Italic"},
         {"/Subtype /Type1 /BaseFont /Minion-BoldIt", "LiberationSans-BoldItalic"},
+        // Distiller's /Flags 32 says nothing of the pitch: the widths do.
+        {"/Subtype /TrueType /BaseFont /Cmtt10 /Encoding /WinAnsiEncoding /FirstChar 72 "
+         "/LastChar 105 /Widths [525 525 525 525 525 525 525 525 525 525 525 525 "
+         "525 525 525 525 525 525 525 525 525 525 525 525 "
+         "525 525 525 525 525 525 525 525 525 525] /FontDescriptor 44 0 R",
+         "LiberationMono"},
         // Named Symbol, but its encoding names Latin letters, which the
         // Symbol face has no glyphs for.
         {"/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding", "LiberationSans"},
@@ -134,6 +140,7 @@ TEST(Faces, OtherFontsByTheirDescriptor) {
         d + "/FontName /Bar /Flags 33 /FontWeight 700 /ItalicAngle 0 /StemV 80 >>",
         d + "/FontName /Baz /Flags 32 /ItalicAngle 0 /StemV 120 >>",
         d + "/FontName /Qux /Flags 32 /ItalicAngle -9.5 /StemV 80 >>",
+        d + "/FontName /Cmtt10 /Flags 32 /ItalicAngle 0 /StemV 0 >>",
     };
     wu::Converted out = wu::convert_keep("descriptors", doc_of(cases, descs));
     expect_faces(out, cases);

@@ -134,7 +134,7 @@ TEST_F(TextEncodings, EachSourceOfACodesCharacters) {
         // LibreOffice's subsets: codes 1, 2, 3 ... in the order the glyphs
         // first appear, named by the ToUnicode map alone; a code standing
         // for two characters shows both (the program left out: the font is
-        // redirected).
+        // redirected, to the serif face its name gives).
         {"tounicode_codes_from_one",
          "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSerif /FirstChar 1 "
          "/LastChar 5 /Widths [722 444 556 500 700] /FontDescriptor 6 0 R /ToUnicode 8 0 R >>",
@@ -144,7 +144,8 @@ TEST_F(TextEncodings, EachSourceOfACodesCharacters) {
          {'H', 0xE9, 'f', 'i', 0x3B1, 0x436},
          "Héfiαж",
          any_ttf,
-         cmap},
+         cmap,
+         FACE_SERIF},
         // TeX fonts: /Differences with TeX glyph names over the built-in
         // encoding; ff has no glyph of its own and is shown as f f, and the
         // fi glyph reads back as its letters, as the input's does.
