@@ -8,7 +8,8 @@
 // to the last character of the destination. Everything else (codespace
 // ranges, the CIDSystemInfo dictionary, usecmap) is passed over: a simple
 // font's codes are single bytes whatever the codespace says, and a source
-// code is taken by its value.
+// code is taken by its value (a composite font's Identity-H codes are two
+// bytes, their values those of the CIDs).
 #include "font/tounicode.h"
 
 #include "reader/lexer.h"
@@ -77,9 +78,20 @@ static int read_dst(const unsigned char *b, const Token *t, Dst *d) {
     return 0;
 }
 
-static int put(SimpleEncoding *e, int64_t code, const Dst *d) {
-    if (code < 0 || code > 255) return 0;
-    return encoding_set_tounicode(e, (int)code, d->u, d->n < 0 ? GLYPH_UNI_MAX + 1 : d->n);
+namespace {
+
+// Where the mappings go, and the largest source code kept.
+struct Sink {
+    ToUnicodeSink put;
+    void *ctx;
+    int64_t max_code;
+};
+
+}  // namespace
+
+static int put(const Sink *e, int64_t code, const Dst *d) {
+    if (code < 0 || code > e->max_code) return 0;
+    return e->put(e->ctx, code, d->u, d->n < 0 ? GLYPH_UNI_MAX + 1 : d->n);
 }
 
 static int is_kw(const unsigned char *b, const Token *t, const char *kw) {
@@ -87,7 +99,7 @@ static int is_kw(const unsigned char *b, const Token *t, const char *kw) {
 }
 
 // bfchar pairs up to endbfchar.
-static int read_bfchar(Lexer *lx, SimpleEncoding *e) {
+static int read_bfchar(Lexer *lx, const Sink *e) {
     const unsigned char *b = lx->buf;
     int kept = 0;
     Token s, t;
@@ -101,7 +113,7 @@ static int read_bfchar(Lexer *lx, SimpleEncoding *e) {
 }
 
 // bfrange triples up to endbfrange.
-static int read_bfrange(Lexer *lx, SimpleEncoding *e) {
+static int read_bfrange(Lexer *lx, const Sink *e) {
     const unsigned char *b = lx->buf;
     int kept = 0;
     Token lo, hi, t;
@@ -110,8 +122,8 @@ static int read_bfrange(Lexer *lx, SimpleEncoding *e) {
         if (lex_next(lx, &hi) == kTokEnd || is_kw(b, &hi, "endbfrange")) break;
         if (lex_next(lx, &t) == kTokEnd || is_kw(b, &t, "endbfrange")) break;
         int64_t a = src_code(b, &lo), z = src_code(b, &hi);
-        if (a < 0 || z < a) a = 256;  // nothing of this range is kept
-        if (z > 255) z = 255;
+        if (a < 0 || z < a) a = e->max_code + 1;  // nothing of this range is kept
+        if (z > e->max_code) z = e->max_code;
         if (t.type == kTokArrayOpen) {
             Token d;
             for (int64_t c = a; lex_next(lx, &d) != kTokEnd && d.type != kTokArrayClose; c++) {
@@ -131,8 +143,11 @@ static int read_bfrange(Lexer *lx, SimpleEncoding *e) {
     return kept;
 }
 
-int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
-    if (!cmap || len <= 0 || !e) return 0;
+int tounicode_read(const unsigned char *cmap, int64_t len, int64_t max_code, ToUnicodeSink put,
+                   void *ctx) {
+    if (!cmap || len <= 0 || !put) return 0;
+    const Sink sink = {put, ctx, max_code};
+    const Sink *e = &sink;
     Lexer lx;
     lex_init(&lx, cmap, 0, len, kLexObjects);
     int kept = 0;
@@ -144,4 +159,12 @@ int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
             kept += read_bfrange(&lx, e);
     }
     return kept;
+}
+
+static int put_simple(void *ctx, int64_t code, const uint32_t *u, int n) {
+    return encoding_set_tounicode((SimpleEncoding *)ctx, (int)code, u, n);
+}
+
+int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
+    return e ? tounicode_read(cmap, len, 255, put_simple, e) : 0;
 }

@@ -1,5 +1,4 @@
-// A simple font's /ToUnicode CMap: the characters each single-byte code
-// stands for.
+// A font's /ToUnicode CMap: the characters each code stands for.
 #pragma once
 #include <stdint.h>
 
@@ -13,3 +12,10 @@
 // glyph name stands for its characters. A later mapping of a code replaces
 // an earlier one. Returns the number of mappings kept.
 int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e);
+
+// The same mappings, each source code of value 0..max_code given to put
+// (n: the number of characters, GLYPH_UNI_MAX + 1 for a destination too long
+// to keep; put returns 1 when it keeps the mapping). Returns the number kept.
+typedef int (*ToUnicodeSink)(void *ctx, int64_t code, const uint32_t *u, int n);
+int tounicode_read(const unsigned char *cmap, int64_t len, int64_t max_code, ToUnicodeSink put,
+                   void *ctx);
