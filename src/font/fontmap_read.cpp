@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "font/fontinfo.h"
 
 double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def) {
     // A number written in place is its own single token.
