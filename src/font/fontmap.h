@@ -7,6 +7,7 @@
 
 #include "base/buf.h"
 #include "font/code_advances.h"
+#include "font/font_metrics.h"
 #include "font/showable.h"
 #include "reader/doc.h"
 
@@ -33,15 +34,6 @@ struct CodeMap {
 // CodeMap::flags: the code shows one glyph that stands for a space; one of
 // its glyphs is the embedded font's glyph 32.
 enum { kCodeSpace = 1, kCodeGlyph32 = 2 };
-
-// The metrics a font descriptor states (in 1/1000 em), which readers use
-// for the extent of the text in the font.
-struct FontMetrics {
-    int32_t has;  // 0: the font states none
-    int32_t flags;
-    double ascent, descent, cap_height, italic_angle, stem_v;
-    double bbox[4];
-};
 
 struct FontMap {
     CodeMap code[256];
@@ -103,3 +95,10 @@ static inline int font_map_keeps(const FontMap *m) { return m && m->embedded && 
 // Whether a code (shown_only: one that some content shows) shows no glyph
 // of the font's program.
 int font_map_shows_notdef(const FontMap *m, int shown_only);
+
+// Fills the code cm of m from the n glyphs (gid, chars) of the face that
+// show its characters uni[0..nuni), appending them to m->glyphs (and the
+// code's own characters to m->texts where the glyphs read back otherwise);
+// with has_w the input's advance for the code, w.
+void fill_code(FontMap *m, CodeMap *cm, const uint32_t *uni, int nuni, const uint16_t *gid,
+               const uint32_t *chars, int n, int has_w, double w);

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "font/code_advances.h"
+
 
 double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def) {
     // A number written in place is its own single token.

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "font/fontmap.h"
+#include "font/font_metrics.h"
 #include "font/glyphnames.h"
 #include "reader/doc.h"
 #include "reader/objaccess.h"
@@ -28,10 +28,3 @@ struct Descriptor {
 
 // The descriptor v (read in buf) names or is; d->has 0 when it is none.
 void read_descriptor(const Doc *doc, const unsigned char *buf, const Value *v, Descriptor *d);
-
-// Fills the code cm of m from the n glyphs (gid, chars) of the face that
-// show its characters uni[0..nuni), appending them to m->glyphs (and the
-// code's own characters to m->texts where the glyphs read back otherwise);
-// with has_w the input's advance for the code, w.
-void fill_code(FontMap *m, CodeMap *cm, const uint32_t *uni, int nuni, const uint16_t *gid,
-               const uint32_t *chars, int n, int has_w, double w);
