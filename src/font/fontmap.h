@@ -35,8 +35,24 @@ struct CodeMap {
 // its glyphs is the embedded font's glyph 32.
 enum { kCodeSpace = 1, kCodeGlyph32 = 2 };
 
+// A code of a composite font, in the order of its values.
+struct CidCode {
+    uint32_t code;
+    uint32_t recorded;  // its glyphs are recorded as used (see FontMap::recorded)
+    CodeMap m;
+};
+
 struct FontMap {
-    CodeMap code[256];
+    CodeMap code[256];  // a simple font's codes
+    // A composite font's codes instead (two bytes each, as Identity-H has
+    // them), those its /ToUnicode gives characters, in the same block as
+    // the map; ncids 0 for a simple font.
+    CidCode *cids;
+    int32_t ncids;
+    int32_t composite;
+    // Some content shows a code of the composite font that is not among
+    // its codes or that its face cannot show (by content_note_shown).
+    int32_t cid_lacking;
     MapGlyph *glyphs;  // in the same block as the map
     int32_t nglyphs;
     uint32_t *texts;  // the same
@@ -87,6 +103,15 @@ static inline void code_set(unsigned char *bits, int c) {
 // out. scratch is working space for decoding streams (its contents are
 // replaced). The caller frees the result with free().
 FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch);
+
+// The map of the composite (Type 0) font whose dictionary is e when a face
+// can show its text as far as the font itself tells (it embeds no program,
+// its codes are Identity-H's and its /ToUnicode gives them characters):
+// *out, freed by the caller with free(); else *out null. 0, or -1 when
+// memory runs out.
+int font_map_read_composite(const Doc *doc, const ObjEntry *e, Buf *scratch, FontMap **out);
+// The composite font's code, or null when the font has none of that value.
+CidCode *font_map_cid(const FontMap *m, uint32_t code);
 
 // Whether the font is carried as it is: its program is embedded and can be
 // read.

@@ -1,7 +1,8 @@
 // Fonts the input does not embed: each is shown by the replacement face of
 // its family and style, Symbol and ZapfDingbats by URW's faces through
 // their own encodings, any other font by its descriptor; a composite font
-// without its program is refused.
+// without its program is shown by its face when that face can show what
+// its text shows, and refused otherwise.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "font/showable.h"
 #include "font/ttf.h"
 #include "support/fixture.h"
+#include "support/words_util.h"
 #include "support/writer_util.h"
 
 namespace {
@@ -190,6 +192,44 @@ TEST(Faces, CompositeFontWithoutItsProgramIsRefused) {
         EXPECT_EQ(out.err, "font MSGothic is not embedded and no replacement can show its text");
         EXPECT_FALSE(fx::file_exists(out.path));
     }
+}
+
+// A composite font without its program whose shown codes the Sans face can
+// show (its /ToUnicode maps a CJK code too, which no page shows) is
+// redirected: two-byte codes of hex and literal strings, a TJ number, the
+// input's /W and /DW advances; the text reads back alike, word by word at
+// the input's places.
+TEST(Faces, CompositeFontWithoutItsProgramShownByItsFace) {
+    const std::string pdf = fx::composite_doc();
+    const std::string in = fx::write_temp("composite_in.pdf", pdf);
+    for (int part : {1, 2}) {
+        wu::Converted out = wu::convert_keep("composite_latin" + std::to_string(part), pdf, part);
+        ASSERT_EQ(out.rc, 1) << out.err;
+        int64_t font = wu::ref_of(wu::all_dicts(out.f), "C");
+        EXPECT_TRUE(wu::is_face_font(out.f, font, "LiberationSans")) << wu::dict(out.f, font);
+        std::vector<int> want;
+        for (uint32_t u : {'H', 'e', 'l', 'l', 'o', ' ', 'W', 'o', 'r', 'l', 'd', 'H', 'e'})
+            want.push_back(face_gid(FACE_SANS, u));
+        EXPECT_EQ(wu::shown_glyphs(wu::data(out.f, 4)), want);
+        if (!fx::have_tool("pdftotext")) continue;
+        std::vector<wd::Word> a = wd::words(in), b = wd::words(out.path);
+        ASSERT_EQ(a.size(), 3u);
+        ASSERT_EQ(b.size(), a.size());
+        for (size_t i = 0; i < a.size(); i++) {
+            EXPECT_EQ(b[i].text, a[i].text);
+            EXPECT_NEAR(b[i].x0, a[i].x0, 0.5) << a[i].text;
+            EXPECT_NEAR(b[i].x1, a[i].x1, 0.5) << a[i].text;
+        }
+    }
+}
+
+// The same font refused once a page shows its CJK code, which no face
+// shows.
+TEST(Faces, CompositeFontShowingWhatNoFaceShowsIsRefused) {
+    wu::Converted out = wu::convert_keep("composite_cjk", fx::composite_doc(true), 2);
+    EXPECT_EQ(out.rc, 0);
+    EXPECT_EQ(out.err, "font ArialMT is not embedded and no replacement can show its text");
+    EXPECT_FALSE(fx::file_exists(out.path));
 }
 
 }  // namespace

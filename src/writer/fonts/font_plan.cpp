@@ -318,11 +318,20 @@ static int may_select_candidate(const CarryPlan *p, const FontResList *fonts,
     return 0;
 }
 
+// A composite font with a map whose fate the scan decides.
+static int composite_waits(const FontInfo *f) {
+    return f->kind == kFontType0 && f->map && !f->kept;
+}
+
 // A candidate that some content already showed a code without a glyph in
-// is repaired whatever the rest shows: it decides no walk any more.
+// is repaired whatever the rest shows (a composite font is kept): it
+// decides no walk any more.
 static void settle_candidates(CarryPlan *p, unsigned char *cand) {
     for (int32_t i = 0; i < p->ninfos; i++)
-        if (cand[i] && font_map_shows_notdef(p->infos[i].map, 1)) {
+        if (cand[i] && composite_waits(&p->infos[i]) && p->infos[i].map->cid_lacking) {
+            p->infos[i].kept = 1;
+            cand[i] = 0;
+        } else if (cand[i] && font_map_shows_notdef(p->infos[i].map, 1)) {
             p->infos[i].repair = 1;
             cand[i] = 0;
         }
@@ -369,7 +378,9 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
         FontInfo &f = p->infos[i];
         if (f.kind == kFontSimple) f.kept = font_map_keeps(f.map);
         if (f.kept && (kept_font_dict(p, &f) != 0 || kept_font_program(p, &f) != 0)) return -1;
-        cand[i] = f.kept && font_map_shows_notdef(f.map, 0);
+        // A composite font without its program: redirected unless some
+        // content shows a code that its face cannot show.
+        cand[i] = (f.kept && font_map_shows_notdef(f.map, 0)) || composite_waits(&f);
         any |= cand[i];
     }
 
@@ -414,7 +425,12 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
         free(joined.data);
     }
     // The candidates left showed no code without a glyph.
-    for (int32_t i = 0; i < p->ninfos; i++)
-        if (cand[i]) p->infos[i].repair = font_map_shows_notdef(p->infos[i].map, 1);
+    for (int32_t i = 0; i < p->ninfos; i++) {
+        FontInfo &f = p->infos[i];
+        if (composite_waits(&f))
+            f.kept = f.map->cid_lacking;
+        else if (cand[i])
+            f.repair = font_map_shows_notdef(f.map, 1);
+    }
     return 0;
 }

@@ -44,7 +44,7 @@ static int has_program(const Doc *doc, const ObjEntry *font) {
 int composite_fonts_embedded(const CarryPlan *p) {
     const Doc *doc = p->doc;
     for (int32_t i = 0; i < p->ninfos; i++) {
-        if (p->infos[i].kind != kFontType0) continue;
+        if (p->infos[i].kind != kFontType0 || font_redirected(&p->infos[i])) continue;
         const ObjEntry *e = doc_find(doc, p->infos[i].obj);
         if (!e || has_program(doc, e)) continue;
         Span s;
