@@ -22,20 +22,6 @@
 
 namespace {
 
-// One mapping of the /ToUnicode CMap, in the order read.
-struct TuEntry {
-    uint32_t code;
-    uint32_t order;
-    uint32_t u[GLYPH_UNI_MAX];
-    int32_t n;
-};
-
-struct TuList {
-    TuEntry *items;
-    int64_t count, cap;
-    int oom;
-};
-
 // The codes' glyphs in the face, before they go into the map's block.
 struct Shown {
     uint16_t gid[SHOW_GLYPHS_MAX];
@@ -45,24 +31,8 @@ struct Shown {
 
 }  // namespace
 
-static int put_entry(void *ctx, int64_t code, const uint32_t *u, int n) {
-    TuList *l = (TuList *)ctx;
-    if (!grow_for_one(l->items, l->count, l->cap, (int64_t)64)) {
-        l->oom = 1;
-        return 0;
-    }
-    TuEntry &e = l->items[l->count];
-    e.code = (uint32_t)code;
-    e.order = (uint32_t)l->count;
-    // A destination too long to keep leaves the code without characters.
-    e.n = n > GLYPH_UNI_MAX ? 0 : n;
-    for (int k = 0; k < e.n; k++) e.u[k] = u[k];
-    l->count++;
-    return 1;
-}
-
 static int by_code(const void *a, const void *b) {
-    const TuEntry *x = (const TuEntry *)a, *y = (const TuEntry *)b;
+    const ToUnicodeMapping *x = (const ToUnicodeMapping *)a, *y = (const ToUnicodeMapping *)b;
     if (x->code != y->code) return x->code < y->code ? -1 : 1;
     return x->order < y->order ? -1 : x->order > y->order;
 }
@@ -164,15 +134,15 @@ int font_map_read_composite(const Doc *doc, const ObjEntry *e, Buf *scratch, Fon
     if (cfound >> kDescriptor & 1) read_descriptor(doc, cid.buf, &cv[kDescriptor], &d);
     if (d.prog) return 0;
 
-    TuList l = {nullptr, 0, 0, 0};
-    FreeOnExit<TuEntry> free_list(l.items);
+    ToUnicodeList l = {nullptr, 0, 0, 0, 0};
+    FreeOnExit<ToUnicodeMapping> free_list(l.items);
     scratch->len = 0;
     int64_t len = 0;
     const unsigned char *t = decoded_stream(tu, doc->data, doc->len, scratch, &len);
-    if (t) tounicode_read(t, len, 0xFFFF, put_entry, &l);
+    if (t) tounicode_list(t, len, &l);
     if (l.oom) return -1;
-    if (l.count == 0) return 0;
-    qsort(l.items, (size_t)l.count, sizeof(TuEntry), by_code);
+    if (l.count == 0 || l.full) return 0;
+    qsort(l.items, (size_t)l.count, sizeof(ToUnicodeMapping), by_code);
     // The last mapping of a code stands.
     int64_t ncodes = 0;
     for (int64_t i = 0; i < l.count; i++) {

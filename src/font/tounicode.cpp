@@ -12,6 +12,7 @@
 // bytes, their values those of the CIDs).
 #include "font/tounicode.h"
 
+#include "base/mem.h"
 #include "reader/lexer.h"
 
 namespace {
@@ -80,18 +81,44 @@ static int read_dst(const unsigned char *b, const Token *t, Dst *d) {
 
 namespace {
 
-// Where the mappings go, and the largest source code kept.
+// Where the mappings go (a simple font's encoding, or a list), and the
+// largest source code kept.
 struct Sink {
-    ToUnicodeSink put;
-    void *ctx;
+    SimpleEncoding *enc;
+    ToUnicodeList *list;
     int64_t max_code;
 };
 
 }  // namespace
 
+// A list holds at most this many mappings, four for each code: a CMap of
+// ranges over every code again and again would otherwise take memory
+// without bound.
+static const int64_t kListMost = 4 * 65536;
+
+static int put_listed(ToUnicodeList *l, int64_t code, const Dst *d) {
+    if (l->count >= kListMost) {
+        l->full = 1;
+        return 0;
+    }
+    if (!grow_for_one(l->items, l->count, l->cap, (int64_t)64)) {
+        l->oom = 1;
+        return 0;
+    }
+    ToUnicodeMapping &e = l->items[l->count];
+    e.code = (uint32_t)code;
+    e.order = (uint32_t)l->count;
+    // A destination too long to keep leaves the code without characters.
+    e.n = d->n < 0 ? 0 : d->n;
+    for (int k = 0; k < e.n; k++) e.u[k] = d->u[k];
+    l->count++;
+    return 1;
+}
+
 static int put(const Sink *e, int64_t code, const Dst *d) {
     if (code < 0 || code > e->max_code) return 0;
-    return e->put(e->ctx, code, d->u, d->n < 0 ? GLYPH_UNI_MAX + 1 : d->n);
+    if (e->list) return put_listed(e->list, code, d);
+    return encoding_set_tounicode(e->enc, (int)code, d->u, d->n < 0 ? GLYPH_UNI_MAX + 1 : d->n);
 }
 
 static int is_kw(const unsigned char *b, const Token *t, const char *kw) {
@@ -143,11 +170,7 @@ static int read_bfrange(Lexer *lx, const Sink *e) {
     return kept;
 }
 
-int tounicode_read(const unsigned char *cmap, int64_t len, int64_t max_code, ToUnicodeSink put,
-                   void *ctx) {
-    if (!cmap || len <= 0 || !put) return 0;
-    const Sink sink = {put, ctx, max_code};
-    const Sink *e = &sink;
+static int read_cmap(const unsigned char *cmap, int64_t len, const Sink *e) {
     Lexer lx;
     lex_init(&lx, cmap, 0, len, kLexObjects);
     int kept = 0;
@@ -161,10 +184,14 @@ int tounicode_read(const unsigned char *cmap, int64_t len, int64_t max_code, ToU
     return kept;
 }
 
-static int put_simple(void *ctx, int64_t code, const uint32_t *u, int n) {
-    return encoding_set_tounicode((SimpleEncoding *)ctx, (int)code, u, n);
+int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
+    if (!cmap || len <= 0 || !e) return 0;
+    const Sink sink = {e, nullptr, 255};
+    return read_cmap(cmap, len, &sink);
 }
 
-int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
-    return e ? tounicode_read(cmap, len, 255, put_simple, e) : 0;
+int tounicode_list(const unsigned char *cmap, int64_t len, ToUnicodeList *out) {
+    if (!cmap || len <= 0 || !out) return 0;
+    const Sink sink = {nullptr, out, 0xFFFF};
+    return read_cmap(cmap, len, &sink);
 }

@@ -13,9 +13,19 @@
 // an earlier one. Returns the number of mappings kept.
 int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e);
 
-// The same mappings, each source code of value 0..max_code given to put
-// (n: the number of characters, GLYPH_UNI_MAX + 1 for a destination too long
-// to keep; put returns 1 when it keeps the mapping). Returns the number kept.
-typedef int (*ToUnicodeSink)(void *ctx, int64_t code, const uint32_t *u, int n);
-int tounicode_read(const unsigned char *cmap, int64_t len, int64_t max_code, ToUnicodeSink put,
-                   void *ctx);
+// A composite font's mappings, in the order read: a source code of value
+// 0..0xFFFF and its characters (n 0 for a destination too long to keep).
+struct ToUnicodeMapping {
+    uint32_t code;
+    uint32_t order;
+    uint32_t u[GLYPH_UNI_MAX];
+    int32_t n;
+};
+struct ToUnicodeList {
+    ToUnicodeMapping *items;  // malloc'd; the caller frees it
+    int64_t count, cap;
+    int oom;   // some mapping was lost for want of memory
+    int full;  // or because the list holds as many as it may
+};
+// Appends the mappings of the CMap text to *out; returns their number.
+int tounicode_list(const unsigned char *cmap, int64_t len, ToUnicodeList *out);
