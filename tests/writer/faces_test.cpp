@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/faces_data.h"
+#include "font/cff.h"
 #include "font/faces.h"
 #include "font/showable.h"
 #include "font/ttf.h"
@@ -169,6 +170,58 @@ TEST(Faces, SymbolAndDingbatsShowTheirOwnGlyphs) {
         std::string text;
         fx::run("pdftotext -q '" + out.path + "' - | tr -d ' \\n\\f'", &text);
         EXPECT_EQ(text, "∀∃α⇒✓✔■★");
+    }
+}
+
+// A code that the Symbol or Dingbats face cannot show (0x7F: no glyph in
+// either built-in encoding) shows the white square drawn for that face, a
+// glyph after the face's own in its subset with its advance in /W, and
+// reads back as □; the spaces beside it read back as spaces.
+TEST(Faces, SymbolAndDingbatsShowTheSquareForWhatTheyLack) {
+    fx::PdfBuilder b;
+    wu::one_page(b, "<< /Font << /S 10 0 R /Z 11 0 R >> >>",
+                 "BT /S 12 Tf 10 150 Td (a \\177 a) Tj ET BT /Z 12 Tf 10 100 Td (4 \\177 4) Tj ET");
+    b.obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    b.obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    for (int part : {1, 2}) {
+        wu::Converted out = wu::convert_keep("squares" + std::to_string(part), b.finish(), part);
+        ASSERT_EQ(out.rc, 1) << out.err;
+        std::vector<int> want;
+        for (const char *ps : {"StandardSymbolsPS", "D050000L"}) {
+            int face = face_named(ps), square = face_added_square(face);
+            const char *name = ps[0] == 'S' ? "alpha" : "a20";
+            int letter = face_glyph_by_name(face, name, (uint32_t)strlen(name));
+            int space = face_glyph_by_name(face, "space", 5);
+            ASSERT_EQ(square, (int)face_font(face)->cff.num_glyphs);
+            EXPECT_EQ(face_square_gid(face), square);
+            want.insert(want.end(), {letter, space, square, space, letter});
+            // The face's font: its widths list the square, its program has it.
+            int64_t font = wu::ref_of(wu::dict(out.f, 4), ps[0] == 'S' ? "S" : "Z");
+            std::string cidfont =
+                wu::dict(out.f, wu::ref_of(wu::dict(out.f, font), "DescendantFonts ["));
+            int64_t wref = wu::ref_of(cidfont, "W");
+            std::string widths = wref ? wu::obj(out.f, wref) : cidfont;
+            std::string sq = std::to_string(square);
+            EXPECT_NE(widths.find(sq + " " + sq + " 604"), std::string::npos) << widths;
+            std::string prog = wu::data(
+                out.f, wu::ref_of(wu::dict(out.f, wu::ref_of(cidfont, "FontDescriptor")), "FontFile3"));
+            CffFont cff;
+            ASSERT_TRUE(cff_open((const unsigned char *)prog.data(), prog.size(), &cff));
+            EXPECT_EQ(cff.num_glyphs, (uint32_t)square + 1);
+            // The space and the square each read back as themselves.
+            char space_tu[32], square_tu[32];
+            snprintf(space_tu, sizeof space_tu, "<%04X> <0020>", space);
+            snprintf(square_tu, sizeof square_tu, "<%04X> <25A1>", square);
+            std::string tu = wu::data(out.f, wu::ref_of(wu::dict(out.f, font), "ToUnicode"));
+            EXPECT_NE(tu.find(space_tu), std::string::npos) << tu;
+            EXPECT_NE(tu.find(square_tu), std::string::npos) << tu;
+        }
+        EXPECT_EQ(wu::shown_glyphs(wu::data(out.f, 4)), want);
+        if (fx::have_tool("pdftotext")) {
+            std::string text;
+            fx::run("pdftotext -q '" + out.path + "' - | tr -d ' \\n\\f'", &text);
+            EXPECT_EQ(text, "α□α✔□✔");
+        }
     }
 }
 
