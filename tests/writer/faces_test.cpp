@@ -277,12 +277,17 @@ TEST(Faces, CompositeFontWithoutItsProgramShownByItsFace) {
 }
 
 // The same font refused once a page shows its CJK code, which no face
-// shows.
-TEST(Faces, CompositeFontShowingWhatNoFaceShowsIsRefused) {
-    wu::Converted out = wu::convert_keep("composite_cjk", fx::composite_doc(true), 2);
-    EXPECT_EQ(out.rc, 0);
-    EXPECT_EQ(out.err, "font ArialMT is not embedded and no replacement can show its text");
-    EXPECT_FALSE(fx::file_exists(out.path));
+// shows, and when it writes vertically (Identity-V), which no face shown
+// through Identity-H can.
+TEST(Faces, CompositeFontNoFaceCanShowIsRefused) {
+    std::string vertical = fx::composite_doc();
+    vertical.replace(vertical.find("/Identity-H"), 11, "/Identity-V");
+    for (const std::string &pdf : {fx::composite_doc(true), vertical}) {
+        wu::Converted out = wu::convert_keep("composite_refused", pdf, 2);
+        EXPECT_EQ(out.rc, 0);
+        EXPECT_EQ(out.err, "font ArialMT is not embedded and no replacement can show its text");
+        EXPECT_FALSE(fx::file_exists(out.path));
+    }
 }
 
 }  // namespace

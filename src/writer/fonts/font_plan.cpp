@@ -1,4 +1,5 @@
-// Which simple fonts are kept and which are redirected to the embedded font.
+// Which simple fonts are kept and which are redirected to the embedded font,
+// and which composite fonts without their program are redirected to a face.
 //
 // A simple font whose program is embedded and can be read is kept: its
 // dictionaries, program and codes are carried as they are, and the content
@@ -14,6 +15,10 @@
 // soft-mask groups they draw, each with the resources it is drawn with. A
 // font that some content shows one in has those codes taken out of its
 // strings.
+//
+// A composite font without its program is redirected when no content that
+// uses it shows a code its face cannot show (read by the same walk);
+// otherwise it is kept, and refused as not embedded.
 //
 // Resources: a form or pattern without /Resources of its own uses those of
 // the content that draws it (the first one found); a Type 3 font's glyph
