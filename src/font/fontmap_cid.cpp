@@ -37,15 +37,6 @@ static int by_code(const void *a, const void *b) {
     return x->order < y->order ? -1 : x->order > y->order;
 }
 
-// The dictionary v (read in buf) is or names, as a span.
-static int dict_span(const Doc *doc, const unsigned char *buf, const Value *v, Span *out) {
-    Value r;
-    Span s;
-    if (!resolve_value(doc, buf, v, &s, &r) || r.type != kTokDictOpen || r.err) return 0;
-    *out = Span{s.buf, r.start, r.end};
-    return 1;
-}
-
 // The index of the first code of the map not below c.
 static int32_t lower_code(const FontMap *m, double c) {
     int32_t lo = 0, hi = m->ncids;
@@ -124,7 +115,7 @@ int font_map_read_composite(const Doc *doc, const ObjEntry *e, Buf *scratch, Fon
         return 0;
     Lexer lx;
     lex_init(&lx, ds.buf, arr.start + 1, arr.end, kLexObjects);
-    if (value_next(&lx, &first) == kTokEnd || !dict_span(doc, ds.buf, &first, &cid)) return 0;
+    if (value_next(&lx, &first) == kTokEnd || !dict_value_span(doc, ds.buf, &first, &cid)) return 0;
     enum { kCBaseFont, kDescriptor, kW, kDW, kCKeys };
     static const char *const ckeys[kCKeys] = {"BaseFont", "FontDescriptor", "W", "DW"};
     Value cv[kCKeys];

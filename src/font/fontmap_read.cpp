@@ -38,6 +38,14 @@ int name_of(const unsigned char *buf, const Value *v, GlyphName *name) {
     return 1;
 }
 
+int dict_value_span(const Doc *doc, const unsigned char *buf, const Value *v, Span *out) {
+    Value r;
+    Span s;
+    if (!resolve_value(doc, buf, v, &s, &r) || r.type != kTokDictOpen || r.err) return 0;
+    *out = Span{s.buf, r.start, r.end};
+    return 1;
+}
+
 const ObjEntry *stream_of(const Doc *doc, const Value *v) {
     if (v->type != kValRef || v->num <= 0) return nullptr;
     const ObjEntry *s = doc_find(doc, v->num);

@@ -13,6 +13,8 @@
 double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def);
 // The name token that v is, its text in *name; 0 when v is no name.
 int name_of(const unsigned char *buf, const Value *v, GlyphName *name);
+// The dictionary v (read in buf) is or names, as a span; 0 when none.
+int dict_value_span(const Doc *doc, const unsigned char *buf, const Value *v, Span *out);
 // The stream that v names, or null.
 const ObjEntry *stream_of(const Doc *doc, const Value *v);
 
