@@ -98,8 +98,7 @@ int font_map_read_composite(const Doc *doc, const ObjEntry *e, Buf *scratch, Fon
     int64_t from, to;
     if (!entry_dict_range(doc->data, doc->len, e, &b, &from, &to)) return 0;
     enum { kBaseFont, kEncoding, kDescendants, kToUnicode, kKeys };
-    static const char *const keys[kKeys] = {"BaseFont", "Encoding", "DescendantFonts",
-                                            "ToUnicode"};
+    static const char *const keys[kKeys] = {"BaseFont", "Encoding", "DescendantFonts", "ToUnicode"};
     Value v[kKeys];
     uint32_t found = dict_get_keys(b, from, to, keys, kKeys, v);
     Span es;
@@ -148,8 +147,8 @@ int font_map_read_composite(const Doc *doc, const ObjEntry *e, Buf *scratch, Fon
     if (!((cfound >> kCBaseFont & 1) && name_of(cid.buf, &cv[kCBaseFont], &name)) &&
         (found >> kBaseFont & 1))
         name_of(b, &v[kBaseFont], &name);
-    FaceQuery q = {name.p, name.len, d.has, (uint32_t)d.flags, (int32_t)d.weight, d.stem_v,
-                   d.italic_angle};
+    FaceQuery q = {name.p,   name.len,      d.has, (uint32_t)d.flags, (int32_t)d.weight,
+                   d.stem_v, d.italic_angle};
     int face = face_for_font(&q);
     if (face_uses_builtin_encoding(face)) face = 0;
 

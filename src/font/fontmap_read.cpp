@@ -6,7 +6,6 @@
 
 #include "font/code_advances.h"
 
-
 double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def) {
     // A number written in place is its own single token.
     if (v->type == kTokInt || v->type == kTokReal) {
@@ -52,8 +51,7 @@ const ObjEntry *stream_of(const Doc *doc, const Value *v) {
     return s && s->has_stream ? s : nullptr;
 }
 
-void read_descriptor(const Doc *doc, const unsigned char *buf, const Value *v,
-                            Descriptor *d) {
+void read_descriptor(const Doc *doc, const unsigned char *buf, const Value *v, Descriptor *d) {
     memset(d, 0, sizeof *d);
     Span s;
     Value r;
@@ -110,4 +108,3 @@ void read_descriptor(const Doc *doc, const unsigned char *buf, const Value *v,
         if (d->prog) d->prog_kind = kinds[k];
     }
 }
-

@@ -31,8 +31,8 @@ static FontInfo g_infos[5] = {{5, kFontSimple, kEncWinAnsi, 0, nullptr, 0},
 // The composite font's map, as font_map_read_composite lays it out.
 static FontMap *composite_map() {
     static const uint32_t codes[3] = {0x0020, 0x0041, 0x1000}, chars[3] = {0x20, 0x41, 0x65E5};
-    FontMap *m = (FontMap *)calloc(1, sizeof(FontMap) + 3 * sizeof(CidCode) +
-                                          3 * SHOW_GLYPHS_MAX * sizeof(MapGlyph) + 3 * 4);
+    FontMap *m = (FontMap *)calloc(
+        1, sizeof(FontMap) + 3 * sizeof(CidCode) + 3 * SHOW_GLYPHS_MAX * sizeof(MapGlyph) + 3 * 4);
     m->cids = (CidCode *)(m + 1);
     m->glyphs = (MapGlyph *)(m->cids + 3);
     m->texts = (uint32_t *)(m->glyphs + 3 * SHOW_GLYPHS_MAX);

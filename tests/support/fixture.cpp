@@ -134,9 +134,11 @@ std::string composite_doc(bool cjk) {
     b.obj(3,
           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << "
           "/Font << /C 5 0 R >> >> >>");
-    b.stream(4, std::string("BT /C 12 Tf 40 200 Td <002B0048004F004F0052> Tj [<0003> -250 "
-                            "<003A00520055004F0047>] TJ ET\nBT /C 10 Tf 40 150 Td (\\000+\\000H) Tj ET\n") +
-                    (cjk ? "BT /C 12 Tf 40 100 Td <1000> Tj ET\n" : ""));
+    b.stream(
+        4,
+        std::string("BT /C 12 Tf 40 200 Td <002B0048004F004F0052> Tj [<0003> -250 "
+                    "<003A00520055004F0047>] TJ ET\nBT /C 10 Tf 40 150 Td (\\000+\\000H) Tj ET\n") +
+            (cjk ? "BT /C 12 Tf 40 100 Td <1000> Tj ET\n" : ""));
     b.obj(5,
           "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H "
           "/DescendantFonts [6 0 R] /ToUnicode 8 0 R >>");

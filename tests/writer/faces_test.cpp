@@ -21,7 +21,9 @@
 
 namespace {
 
-bool has(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
+bool has(const std::string &s, const std::string &part) {
+    return s.find(part) != std::string::npos;
+}
 
 struct FaceCase {
     const char *font;  // the font dictionary's entries after /Type /Font
@@ -130,8 +132,9 @@ TEST(Faces, OtherFontsByTheirDescriptor) {
         // Symbol face has no glyphs for.
         {"/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding", "LiberationSans"},
     };
-    const std::string d = "<< /Type /FontDescriptor /FontBBox [0 -200 1000 800] /Ascent 800 "
-                          "/Descent -200 /CapHeight 700 ";
+    const std::string d =
+        "<< /Type /FontDescriptor /FontBBox [0 -200 1000 800] /Ascent 800 "
+        "/Descent -200 /CapHeight 700 ";
     const std::vector<std::string> descs = {
         d + "/FontName /Foo /Flags 98 /ItalicAngle -12 /StemV 80 >>",
         d + "/FontName /Bar /Flags 33 /FontWeight 700 /ItalicAngle 0 /StemV 80 >>",
@@ -204,7 +207,8 @@ TEST(Faces, SymbolAndDingbatsShowTheSquareForWhatTheyLack) {
             std::string sq = std::to_string(square);
             EXPECT_NE(widths.find(sq + " " + sq + " 604"), std::string::npos) << widths;
             std::string prog = wu::data(
-                out.f, wu::ref_of(wu::dict(out.f, wu::ref_of(cidfont, "FontDescriptor")), "FontFile3"));
+                out.f,
+                wu::ref_of(wu::dict(out.f, wu::ref_of(cidfont, "FontDescriptor")), "FontFile3"));
             CffFont cff;
             ASSERT_TRUE(cff_open((const unsigned char *)prog.data(), prog.size(), &cff));
             EXPECT_EQ(cff.num_glyphs, (uint32_t)square + 1);

@@ -57,11 +57,12 @@ int write_face_program(Out *o, int64_t num, int face, const unsigned char keep[8
     int square_len = added >= 0 && (keep[added >> 3] >> (added & 7) & 1)
         ? face_square_charstring(face, square)
         : 0;
-    int kept = !src       ? -1
-        : square_len > 0  ? cff_subset_plus(src, src_len, keep, square, (uint64_t)square_len,
-                                            kSquareSid, &sub)
-        : prog.cff        ? cff_subset(src, src_len, keep, &sub)
-                          : ttf_subset_cid(src, src_len, keep, &sub);
+    int kept = -1;
+    if (src && square_len > 0)
+        kept = cff_subset_plus(src, src_len, keep, square, (uint64_t)square_len, kSquareSid, &sub);
+    else if (src)
+        kept = prog.cff ? cff_subset(src, src_len, keep, &sub)
+                        : ttf_subset_cid(src, src_len, keep, &sub);
     unsigned char *z = nullptr;
     uint64_t zlen = 0;
     if (kept < 0 || !sub.data || qv_deflate(sub.data, sub.len, &z, &zlen) != 0) {
