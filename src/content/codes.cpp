@@ -1,6 +1,7 @@
 // String codes to glyphs. A simple font's string is a sequence of one-byte
 // codes: a literal string's bytes with its backslash escapes and octal
-// codes read, a hex string's digit pairs. The embedded font is shown
+// codes read, a hex string's digit pairs; a composite font's (Identity-H)
+// takes two such bytes for a code, high byte first. The embedded font is shown
 // through Identity-H, whose codes are two-byte glyph indices, written into
 // a string of the same form as the input's.
 #include "content/codes.h"
@@ -73,11 +74,12 @@ int next_code_slow(const Rw *r, const Token *t, int64_t *i, int *hi) {
 // delimiter.
 void plain_string(Rw *r, const Token *t) {
     CodeShow s;
+    const int two = font_two_bytes(r->ts.font);
     if (t->type == kTokHexString) {
         out_byte(r, '<');
         int64_t i = t->body_start;
         int hi = -1, code;
-        while ((code = next_code(r, t, &i, &hi)) >= 0) {
+        while ((code = next_font_code(r, t, &i, &hi, two)) >= 0) {
             code_show(r->ts.font, code, &s, r->glyphs);
             out_glyph_run(r, s.glyphs, s.n, 1);
         }
@@ -86,13 +88,17 @@ void plain_string(Rw *r, const Token *t) {
     }
     out_byte(r, '(');
     int64_t i = t->body_start;
-    int code, kind;
+    int code, kind, first = -1;
     while ((kind = lex_string_char(r->c, &i, t->body_end, &code)) != kStrEnd) {
         if (kind == kStrJoinLF) {
             out_bytes(r, "\\\n", 2);
         } else if (kind == kStrJoinCR) {
             out_bytes(r, "\\\r\n", 3);
+        } else if (two && first < 0) {
+            first = code;
         } else {
+            if (two) code = first << 8 | code;
+            first = -1;
             code_show(r->ts.font, code, &s, r->glyphs);
             out_glyph_run(r, s.glyphs, s.n, 0);
         }

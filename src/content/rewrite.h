@@ -5,7 +5,8 @@
 
 #include "font/fontinfo.h"
 
-// Text shown in redirected simple fonts re-encoded for the embedded font,
+// Text shown in redirected fonts (simple ones, and composite ones without
+// their program) re-encoded for the embedded font,
 // each code keeping the advance its font gives it, and the codes that show
 // no glyph of a kept font's program taken out (content_drop_notdef);
 // everything else unchanged: a new malloc'd, NUL-terminated buffer (caller frees) and

@@ -202,6 +202,7 @@ int plan_operand(Rw *r, OperandPlan *plan) {
     int32_t lead = 0;
     int change = 0;
     FontMap *m = ts.font->map;
+    const int two = font_two_bytes(ts.font);
     GlyphUse *face_use = &r->glyphs->of[font_face(ts.font)];
     unsigned char *used = face_use->used;
     uint32_t *uni = face_use->uni;
@@ -241,7 +242,18 @@ int plan_operand(Rw *r, OperandPlan *plan) {
                 i = j;
                 if (code < 0) break;
             }
+            CidCode *cc = nullptr;
             const CodeMap *c = m ? &m->code[code] : nullptr;
+            if (two) {
+                int64_t j = i;
+                int lo = next_code(r, &t, &j, &hi);
+                i = j;
+                // An odd last byte is no code.
+                if (lo < 0) break;
+                code = code << 8 | lo;
+                cc = font_map_cid(m, (uint32_t)code);
+                c = cc ? &cc->m : nullptr;
+            }
             Item &it = items[k];
             int32_t dx;
             if (c && c->n > 0) {
@@ -253,8 +265,11 @@ int plan_operand(Rw *r, OperandPlan *plan) {
                 it.space = c->flags & kCodeSpace;
                 if (c->flags & kCodeGlyph32) r->shows_32 = 1;
                 dx = c->dx;
-                if (!code_bit(m->recorded, code)) {
-                    code_set(m->recorded, code);
+                if (cc ? !cc->recorded : !code_bit(m->recorded, code)) {
+                    if (cc)
+                        cc->recorded = 1;
+                    else
+                        code_set(m->recorded, code);
                     for (int g = 0; g < c->n; g++) {
                         const MapGlyph &mg = it.glyphs[g];
                         used[mg.gid >> 3] = (unsigned char)(used[mg.gid >> 3] | 1u << (mg.gid & 7));
@@ -275,7 +290,8 @@ int plan_operand(Rw *r, OperandPlan *plan) {
             it.hex = hex;
             it.span = 0;
             it.num_after = 0;
-            int32_t sp = code == 32 ? tw : 0;
+            // Word spacing applies to the one-byte code 32 alone.
+            int32_t sp = !two && code == 32 ? tw : 0;
             // A reader takes Tc and Tw for gaps, not for parts of the glyph.
             it.x = (dx & dx_mask) + (it.n - 1) * tc - sp;
             // A word is codes without a gap or a space between them in the

@@ -212,7 +212,8 @@ static inline void walk(Rw *r, Tap tap) {
                 if (dicts != 0) break;
                 if constexpr (kScan) {
                     const FontInfo *f = r->ts.font;
-                    if (f && f->kind == kFontSimple && f->map) note_codes(r, &t);
+                    if (f && f->map && (f->kind == kFontSimple || f->kind == kFontType0))
+                        note_codes(r, &t);
                 } else if (!font_redirected(r->ts.font)) {
                     break;
                 } else if (arrays > 0) {

@@ -133,7 +133,10 @@ int private_block(const unsigned char *d, uint64_t len, int64_t size, int64_t of
     return b->len == start + *dict_len + subrs_len;
 }
 
-int subset_bare(const unsigned char *d, uint64_t len, const unsigned char keep[8192], Buf *out) {
+// With extra, one glyph more after the program's (its charstring, named by
+// the standard string extra_sid in a charset of the program's own format).
+int subset_bare(const unsigned char *d, uint64_t len, const unsigned char keep[8192],
+                const unsigned char *extra, uint64_t extra_len, uint32_t extra_sid, Buf *out) {
     CffIndex names, top, strings, gsubrs, cs, fdarray;
     uint64_t tb, te;
     if (len < 4 || d[0] != 1 || !cff_index_at(d, len, d[2], &names) ||
@@ -153,11 +156,16 @@ int subset_bare(const unsigned char *d, uint64_t len, const unsigned char keep[8
     if ((o.charset > 2 && !cs_len) || (o.encoding > 1 && !enc_len) || (cid && !sel_len) ||
         (cid && !cff_index_at(d, len, (uint64_t)o.fdarray, &fdarray)))
         return -1;
+    // A glyph more needs a charset of the program's own to name it: a SID
+    // (format 0) or a range of one (formats 1 and 2, nLeft 0).
+    if (extra && (cid || o.charset <= 2)) return -1;
+    unsigned char cs_add[4] = {(unsigned char)(extra_sid >> 8), (unsigned char)extra_sid, 0, 0};
+    uint64_t cs_add_len = !extra ? 0 : d[o.charset] == 0 ? 2 : d[o.charset] == 1 ? 3 : 4;
 
     // The CharStrings, and the Private DICTs with their Subrs.
     int kept = 0, ok = 1;
-    const unsigned char **items = (const unsigned char **)malloc(sizeof *items * glyphs);
-    uint64_t *lens = (uint64_t *)malloc(sizeof *lens * glyphs);
+    const unsigned char **items = (const unsigned char **)malloc(sizeof *items * (glyphs + 1));
+    uint64_t *lens = (uint64_t *)malloc(sizeof *lens * (glyphs + 1));
     uint32_t fds = cid ? fdarray.count : 0;
     Buf chars, privs, fdraw;
     buf_init(&chars);
@@ -181,7 +189,12 @@ int subset_bare(const unsigned char *d, uint64_t len, const unsigned char keep[8
             kept++;
         }
     }
-    if (ok) put_index(&chars, items, lens, glyphs);
+    if (ok && extra) {
+        items[glyphs] = extra;
+        lens[glyphs] = extra_len;
+        kept++;
+    }
+    if (ok) put_index(&chars, items, lens, glyphs + (extra ? 1 : 0));
     uint64_t main_priv_len = 0, raw_want = 0;
     if (ok && !cid && o.priv_off >= 0)
         ok = private_block(d, len, o.priv_size, o.priv_off, &privs, &main_priv_len);
@@ -239,7 +252,7 @@ int subset_bare(const unsigned char *d, uint64_t len, const unsigned char keep[8
         }
         uint64_t pos = head_len + 3 + 2 * (uint64_t)off_size(topd.len + 1) + topd.len + mid_len;
         at_charset = pos;
-        at_enc = at_charset + cs_len;
+        at_enc = at_charset + cs_len + cs_add_len;
         at_sel = at_enc + enc_len;
         at_chars = at_sel + sel_len;
         at_privs = at_chars + chars.len;
@@ -282,6 +295,7 @@ int subset_bare(const unsigned char *d, uint64_t len, const unsigned char keep[8
         put_index(out, ti, tl, 1);
         buf_bytes(out, d + top.end, mid_len);
         if (cs_len) buf_bytes(out, d + o.charset, cs_len);
+        if (cs_add_len) buf_bytes(out, cs_add, cs_add_len);
         if (enc_len) buf_bytes(out, d + o.encoding, enc_len);
         if (sel_len) buf_bytes(out, d + o.fdselect, sel_len);
         buf_bytes(out, chars.data, chars.len);
@@ -317,12 +331,13 @@ const char *const otf_tables[] = {"CFF ", "OS/2", "cmap", "head", "hhea",
 
 int cff_subset(const unsigned char *prog, uint64_t len, const unsigned char keep[8192], Buf *out) {
     if (!prog) return -1;
-    if (len < 12 || memcmp(prog, "OTTO", 4) != 0) return subset_bare(prog, len, keep, out);
+    if (len < 12 || memcmp(prog, "OTTO", 4) != 0)
+        return subset_bare(prog, len, keep, nullptr, 0, 0, out);
     uint32_t off, n;
     if (!ttf_find_table(prog, len, "CFF ", &off, &n)) return -1;
     Buf cff;
     buf_init(&cff);
-    int kept = subset_bare(prog + off, n, keep, &cff);
+    int kept = subset_bare(prog + off, n, keep, nullptr, 0, 0, &cff);
     SfntTable t[sizeof otf_tables / sizeof otf_tables[0]];
     uint32_t count = 0;
     for (const char *tag : otf_tables) {
@@ -336,4 +351,10 @@ int cff_subset(const unsigned char *prog, uint64_t len, const unsigned char keep
     if (kept >= 0 && !sfnt_write(0x4F54544Fu, t, count, out)) kept = -1;
     buf_free(&cff);
     return kept;
+}
+
+int cff_subset_plus(const unsigned char *prog, uint64_t len, const unsigned char keep[8192],
+                    const unsigned char *extra, uint64_t extra_len, uint32_t extra_sid, Buf *out) {
+    if (!prog || !extra) return -1;
+    return subset_bare(prog, len, keep, extra, extra_len, extra_sid, out);
 }

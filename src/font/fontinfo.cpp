@@ -132,7 +132,6 @@ static const LegacyCodes &legacy_codes(void) {
 }
 
 void code_show(const FontInfo *f, int code, CodeShow *out, FaceGlyphs *use) {
-    code &= 0xFF;
     const int face = font_face(f);
     out->has_w_in = 0;
     out->w_in = 0;
@@ -140,8 +139,10 @@ void code_show(const FontInfo *f, int code, CodeShow *out, FaceGlyphs *use) {
     out->text = nullptr;
     out->ntext = 0;
     const FontMap *m = f ? f->map : nullptr;
-    if (m) {
-        const CodeMap &c = m->code[code];
+    const CidCode *cc = m && m->composite ? font_map_cid(m, (uint32_t)code) : nullptr;
+    code &= 0xFF;
+    if (cc || (m && !m->composite)) {
+        const CodeMap &c = cc ? cc->m : m->code[code];
         out->has_w_in = c.has_w_in;
         out->w_in = c.w_in;
         if (c.ntext > 0) {
@@ -156,7 +157,7 @@ void code_show(const FontInfo *f, int code, CodeShow *out, FaceGlyphs *use) {
             for (int k = 0; k < c.n; k++) record(use, face, out->glyphs[k]);
             return;
         }
-    } else {
+    } else if (!m) {
         int mac = f && f->encoding == kEncMacRoman;
         const LegacyCodes &t = legacy_codes();
         const MapGlyph &g = t.glyph[mac][code];

@@ -19,9 +19,12 @@ struct FontInfo {
     // Without a map: kEncWinAnsi or kEncMacRoman, the codes' characters.
     int32_t encoding;
     // A simple font carried as it is (with its program): its text keeps its
-    // codes. Otherwise a simple font is redirected to the embedded font.
+    // codes. Otherwise a simple font is redirected to the embedded font. A
+    // composite font with a map is kept when some content shows a code of
+    // it that its face cannot show (it is then refused as not embedded).
     int32_t kept;
-    // A simple font's codes, glyphs and advances (font_map_read), owned by
+    // A simple font's codes, glyphs and advances (font_map_read), or those of
+    // a composite font without its program (font_map_read_composite), owned by
     // whoever analysed the font; null: the codes read as `encoding` says and
     // the input's advances are not known.
     FontMap *map;
@@ -76,9 +79,11 @@ int analyse_font(const unsigned char *data, int64_t len, const ObjEntry *e, Font
 // null.
 const FontInfo *font_info_find(const FontInfo *infos, int32_t n, int64_t obj);
 
-// Whether the text of f is re-encoded for the embedded font.
+// Whether the text of f is re-encoded for the embedded font: a simple font
+// that is not kept, a composite font with a map (one without its program
+// that a face can show) that is not kept either.
 static inline int font_redirected(const FontInfo *f) {
-    return f && f->kind == kFontSimple && !f->kept;
+    return f && !f->kept && (f->kind == kFontSimple || (f->kind == kFontType0 && f->map));
 }
 
 // Whether strings of f lose codes that show no glyph.

@@ -23,6 +23,7 @@
 #include "font/encodings.h"
 #include "font/prog_names.h"
 #include "font/faces.h"
+#include "font/fontmap_read.h"
 #include "font/std14.h"
 #include "font/tounicode.h"
 #include "font/ttf.h"
@@ -53,46 +54,6 @@ struct Work {
 enum { kSubtype, kBaseFont, kEncoding, kFirstChar, kWidths, kDescriptor, kToUnicode, kKeys };
 
 }  // namespace
-
-// The number that v (read in buf) is or names; def when it is none.
-static double number_of(const Doc *doc, const unsigned char *buf, const Value *v, double def) {
-    // A number written in place is its own single token.
-    if (v->type == kTokInt || v->type == kTokReal) {
-        Token t;
-        memset(&t, 0, sizeof t);
-        t.start = t.body_start = v->start;
-        t.end = t.body_end = v->end;
-        t.type = v->type;
-        return tok_real(buf, &t);
-    }
-    Span s;
-    Value r;
-    if (!resolve_value(doc, buf, v, &s, &r)) return def;
-    if (r.type != kTokInt && r.type != kTokReal) return def;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, s.buf, r.start, r.end, kLexObjects);
-    lex_next(&lx, &t);
-    return tok_real(s.buf, &t);
-}
-
-// The name token that v is, its text in *name; 0 when v is no name.
-static int name_of(const unsigned char *buf, const Value *v, GlyphName *name) {
-    if (v->type != kTokName) return 0;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, buf, v->start, v->end, kLexObjects);
-    if (lex_next(&lx, &t) != kTokName) return 0;
-    *name = {(const char *)buf + t.body_start, (uint32_t)(t.body_end - t.body_start)};
-    return 1;
-}
-
-// The stream that v names, or null.
-static const ObjEntry *stream_of(const Doc *doc, const Value *v) {
-    if (v->type != kValRef || v->num <= 0) return nullptr;
-    const ObjEntry *s = doc_find(doc, v->num);
-    return s && s->has_stream ? s : nullptr;
-}
 
 // /Differences: a code, then the glyph names of that code and the ones
 // after it; a later entry for a code replaces an earlier one.
@@ -188,75 +149,6 @@ static void read_widths(const Doc *doc, const unsigned char *buf, const Value *f
     in->nwidths = (uint32_t)n;
 }
 
-struct Descriptor {
-    int32_t has;  // the font has a descriptor
-    double missing_width;
-    int64_t flags;
-    double weight, italic_angle, stem_v;  // as stated, 0 when not
-    const ObjEntry *prog;
-    int prog_kind;
-    FontMetrics metrics;
-};
-
-static void read_descriptor(const Doc *doc, const unsigned char *buf, const Value *v,
-                            Descriptor *d) {
-    memset(d, 0, sizeof *d);
-    Span s;
-    Value r;
-    if (!resolve_value(doc, buf, v, &s, &r) || r.type != kTokDictOpen) return;
-    static const char *const keys[] = {"MissingWidth", "Flags",  "FontFile", "FontFile2",
-                                       "FontFile3",    "Ascent", "Descent",  "CapHeight",
-                                       "ItalicAngle",  "StemV",  "FontBBox", "FontWeight"};
-    Value vals[12];
-    uint32_t found = dict_get_keys(s.buf, r.start, r.end, keys, 12, vals);
-    d->has = 1;
-    if (found >> 8 & 1) d->italic_angle = number_of(doc, s.buf, &vals[8], 0);
-    if (found >> 9 & 1) d->stem_v = number_of(doc, s.buf, &vals[9], 0);
-    if (found >> 11 & 1) d->weight = number_of(doc, s.buf, &vals[11], 0);
-    if (found & 1) d->missing_width = number_of(doc, s.buf, &vals[0], 0);
-    if (found & 2) d->flags = (int64_t)number_of(doc, s.buf, &vals[1], 0);
-    // Ascent and descent make the metrics (readers take the bounding box's
-    // top and bottom for an ascent and descent of 0); the rest has defaults.
-    FontMetrics &m = d->metrics;
-    if ((found >> 5 & 1) || (found >> 6 & 1) || (found >> 10 & 1)) {
-        m.ascent = found >> 5 & 1 ? number_of(doc, s.buf, &vals[5], 0) : 0;
-        m.descent = found >> 6 & 1 ? number_of(doc, s.buf, &vals[6], 0) : 0;
-        m.cap_height = found >> 7 & 1 ? number_of(doc, s.buf, &vals[7], 0) : 0;
-        m.italic_angle = found >> 8 & 1 ? number_of(doc, s.buf, &vals[8], 0) : 0;
-        m.stem_v = found >> 9 & 1 ? number_of(doc, s.buf, &vals[9], 80) : 80;
-        m.flags = (int32_t)d->flags;
-        m.bbox[0] = -100;
-        m.bbox[1] = m.descent;
-        m.bbox[2] = 1000;
-        m.bbox[3] = m.ascent;
-        Span bs;
-        Value bv;
-        if ((found >> 10 & 1) && resolve_value(doc, s.buf, &vals[10], &bs, &bv) &&
-            bv.type == kTokArrayOpen) {
-            Lexer lx;
-            lex_init(&lx, bs.buf, bv.start + 1, bv.end, kLexObjects);
-            Value e;
-            for (int k = 0; k < 4 && value_next(&lx, &e) != kTokEnd && e.type != kTokArrayClose;
-                 k++)
-                m.bbox[k] = number_of(doc, bs.buf, &e, m.bbox[k]);
-        }
-        if (m.ascent == 0 && m.descent == 0) {
-            m.ascent = m.bbox[3];
-            m.descent = m.bbox[1];
-        }
-        if (!(found >> 7 & 1)) m.cap_height = m.ascent;
-        // A descriptor whose ascent and descent say nothing (the wrong way
-        // round, or out of all proportion) states no metrics.
-        m.has = m.ascent > m.descent && m.ascent - m.descent < 10000;
-    }
-    static const int kinds[3] = {kProgType1, kProgTrueType, kProgCff};
-    for (int k = 0; k < 3 && !d->prog; k++) {
-        if (!(found >> (2 + k) & 1)) continue;
-        d->prog = stream_of(doc, &vals[2 + k]);
-        if (d->prog) d->prog_kind = kinds[k];
-    }
-}
-
 // The program's built-in encoding into w->builtin; 0 when it has none that
 // can be read.
 static int read_builtin(const Descriptor *d, const unsigned char *p, int64_t n, Work *w) {
@@ -305,48 +197,52 @@ static int builtin_face_fits(int face, const SimpleEncoding *enc) {
     return by_name >= by_char;
 }
 
+void fill_code(FontMap *m, CodeMap *cm, const uint32_t *uni, int nuni, const uint16_t *gid,
+               const uint32_t *chars, int n, int has_w, double w) {
+    MapGlyph *out = m->glyphs + m->nglyphs;
+    cm->first = (uint16_t)m->nglyphs;
+    cm->n = (uint8_t)n;
+    cm->w_out = 0;
+    for (int k = 0; k < n; k++) {
+        out[k] = {gid[k], chars[k]};
+        cm->w_out += face_width(m->face, gid[k]);
+    }
+    m->nglyphs += n;
+    // Glyphs that read back as other characters than the code's (the
+    // white square standing in, a decomposition that is no ligature)
+    // keep the code's own for the reader.
+    int same = n == nuni;  // glyphs that stand for the code's own characters
+    for (int k = 0; k < n && same; k++) same = chars[k] == uni[k];
+    if (nuni > 0 && !same && !same_text(uni, nuni, chars, n)) {
+        cm->text = (uint16_t)m->ntexts;
+        cm->ntext = (uint8_t)nuni;
+        for (int k = 0; k < nuni; k++) m->texts[m->ntexts++] = uni[k];
+    }
+    cm->has_w_in = (uint8_t)has_w;
+    cm->w_in = (float)w;
+    if (has_w && n > 0) cm->dx = (int32_t)lround(((double)cm->w_out - w) * 100);
+    if (n == 1 && (chars[0] == 0x20 || chars[0] == 0xA0)) cm->flags |= kCodeSpace;
+    for (int k = 0; k < n; k++)
+        if (gid[k] == 32) cm->flags |= kCodeGlyph32;
+}
+
 static void build_codes(const EncodingInput *in, Work *w, FontMap *m) {
-    MapGlyph *out = m->glyphs;
-    int32_t used = 0;
+    m->nglyphs = 0;
     for (int c = 0; c < 256; c++) {
         CodeInfo *ci = &w->enc.code[c];
-        CodeMap *cm = &m->code[c];
         if (in->widths && in->nwidths
                 ? (c >= in->first_char && c - in->first_char < (int)in->nwidths &&
                    w->widths[c - in->first_char] != 0)
                 : (ci->name.p || ci->nuni))
             code_set(m->defined, c);
         int n = code_glyphs(m->face, ci, w->gid, w->chars);
-        cm->first = (uint16_t)used;
-        cm->n = (uint8_t)n;
-        cm->w_out = 0;
-        for (int k = 0; k < n; k++) {
-            out[used + k] = {w->gid[k], w->chars[k]};
-            cm->w_out += face_width(m->face, w->gid[k]);
-        }
-        used += n;
-        // Glyphs that read back as other characters than the code's (the
-        // white square standing in, a decomposition that is no ligature)
-        // keep the code's own for the reader.
-        int same = n == ci->nuni;  // glyphs that stand for the code's own characters
-        for (int k = 0; k < n && same; k++) same = w->chars[k] == ci->uni[k];
-        if (ci->nuni > 0 && !same && !same_text(ci->uni, ci->nuni, w->chars, n)) {
-            cm->text = (uint16_t)m->ntexts;
-            cm->ntext = ci->nuni;
-            for (int k = 0; k < ci->nuni; k++) m->texts[m->ntexts++] = ci->uni[k];
-        }
         // A code outside /Widths has /MissingWidth, as the font says; a
         // font that states no advances at all (or a standard font's glyph
         // that its metrics lack) leaves the embedded font's own.
-        cm->has_w_in = ci->width_src == WIDTH_WIDTHS || ci->width_src == WIDTH_STD14 ||
+        int has_w = ci->width_src == WIDTH_WIDTHS || ci->width_src == WIDTH_STD14 ||
             (ci->width_src == WIDTH_MISSING && in->nwidths);
-        cm->w_in = (float)ci->width;
-        if (cm->has_w_in && n > 0) cm->dx = (int32_t)lround(((double)cm->w_out - ci->width) * 100);
-        if (n == 1 && (w->chars[0] == 0x20 || w->chars[0] == 0xA0)) cm->flags |= kCodeSpace;
-        for (int k = 0; k < n; k++)
-            if (w->gid[k] == 32) cm->flags |= kCodeGlyph32;
+        fill_code(m, &m->code[c], ci->uni, ci->nuni, w->gid, w->chars, n, has_w, ci->width);
     }
-    m->nglyphs = used;
 }
 
 FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {

@@ -7,6 +7,7 @@
 
 #include "base/buf.h"
 #include "font/code_advances.h"
+#include "font/font_metrics.h"
 #include "font/showable.h"
 #include "reader/doc.h"
 
@@ -34,17 +35,24 @@ struct CodeMap {
 // its glyphs is the embedded font's glyph 32.
 enum { kCodeSpace = 1, kCodeGlyph32 = 2 };
 
-// The metrics a font descriptor states (in 1/1000 em), which readers use
-// for the extent of the text in the font.
-struct FontMetrics {
-    int32_t has;  // 0: the font states none
-    int32_t flags;
-    double ascent, descent, cap_height, italic_angle, stem_v;
-    double bbox[4];
+// A code of a composite font, in the order of its values.
+struct CidCode {
+    uint32_t code;
+    uint32_t recorded;  // its glyphs are recorded as used (see FontMap::recorded)
+    CodeMap m;
 };
 
 struct FontMap {
-    CodeMap code[256];
+    CodeMap code[256];  // a simple font's codes
+    // A composite font's codes instead (two bytes each, as Identity-H has
+    // them), those its /ToUnicode gives characters, in the same block as
+    // the map; ncids 0 for a simple font.
+    CidCode *cids;
+    int32_t ncids;
+    int32_t composite;
+    // Some content shows a code of the composite font that is not among
+    // its codes or that its face cannot show (by content_note_shown).
+    int32_t cid_lacking;
     MapGlyph *glyphs;  // in the same block as the map
     int32_t nglyphs;
     uint32_t *texts;  // the same
@@ -96,6 +104,15 @@ static inline void code_set(unsigned char *bits, int c) {
 // replaced). The caller frees the result with free().
 FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch);
 
+// The map of the composite (Type 0) font whose dictionary is e when a face
+// can show its text as far as the font itself tells (it embeds no program,
+// its codes are Identity-H's and its /ToUnicode gives them characters):
+// *out, freed by the caller with free(); else *out null. 0, or -1 when
+// memory runs out.
+int font_map_read_composite(const Doc *doc, const ObjEntry *e, Buf *scratch, FontMap **out);
+// The composite font's code, or null when the font has none of that value.
+CidCode *font_map_cid(const FontMap *m, uint32_t code);
+
 // Whether the font is carried as it is: its program is embedded and can be
 // read.
 static inline int font_map_keeps(const FontMap *m) { return m && m->embedded && m->prog_ok; }
@@ -103,3 +120,10 @@ static inline int font_map_keeps(const FontMap *m) { return m && m->embedded && 
 // Whether a code (shown_only: one that some content shows) shows no glyph
 // of the font's program.
 int font_map_shows_notdef(const FontMap *m, int shown_only);
+
+// Fills the code cm of m from the n glyphs (gid, chars) of the face that
+// show its characters uni[0..nuni), appending them to m->glyphs (and the
+// code's own characters to m->texts where the glyphs read back otherwise);
+// with has_w the input's advance for the code, w.
+void fill_code(FontMap *m, CodeMap *cm, const uint32_t *uni, int nuni, const uint16_t *gid,
+               const uint32_t *chars, int n, int has_w, double w);

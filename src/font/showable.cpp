@@ -108,14 +108,24 @@ int face_glyphs(int face, const uint32_t *uni, int n, uint16_t *gid, uint32_t *c
     return count;
 }
 
+int face_added_square(int face) {
+    const EmbeddedFont *e = face_font(face);
+    if (!e->ready || !e->has_cff || e->cff.cid_keyed || e->cff.charset <= 2) return -1;
+    if (face_gid(face, 0x25A1) >= 0) return -1;
+    return (int)e->cff.num_glyphs;
+}
+
 int face_square_gid(int face) {
     int g = face_gid(face, 0x25A1);
+    if (g < 0) g = face_added_square(face);
     // For a font without the square glyph 1 stands in: anything but glyph 0.
     return g >= 0 ? g : 1;
 }
 
 int32_t face_width(int face, uint32_t gid) {
     const EmbeddedFont *e = face_font(face);
+    if (e->has_cff && gid == e->cff.num_glyphs && (int)gid == face_added_square(face))
+        return kAddedSquareWidth;
     int64_t upm = e->units_per_em;
     int a = ttf_advance(&e->ttf, (uint16_t)gid);
     return a <= 0 || upm <= 0 ? 500 : (int32_t)((int64_t)a * 1000 / upm);

@@ -40,6 +40,13 @@ const EmbeddedFont *face_font(int face);
 int face_gid(int face, uint32_t u);
 int face_glyphs(int face, const uint32_t *uni, int n, uint16_t *gid, uint32_t *chars, int cap);
 int face_square_gid(int face);
+// The glyph id of the white square added to a face that lacks one (the
+// face's glyph count; font/faces_square.h draws it), -1 for a face that has
+// one of its own or cannot take one (only a CFF face with a charset of its
+// own can). Its advance is kAddedSquareWidth in 1/1000 em (Liberation
+// Sans's square's).
+int face_added_square(int face);
+enum { kAddedSquareWidth = 604 };
 int32_t face_width(int face, uint32_t gid);
 // The glyph of an OpenType CFF face by its glyph name, -1 when it has none.
 int face_glyph_by_name(int face, const char *name, uint32_t len);

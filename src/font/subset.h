@@ -48,6 +48,13 @@ int ttf_subset_cid(const unsigned char *font, uint64_t len, const unsigned char 
 // when the program cannot be read.
 int cff_subset(const unsigned char *prog, uint64_t len, const unsigned char keep[8192], Buf *out);
 
+// The same subset of a bare CFF program (name-keyed, with a charset of its
+// own) with one glyph more, whose id is the program's glyph count: its
+// charstring extra, named by the standard string extra_sid. -1 when the
+// program cannot take it.
+int cff_subset_plus(const unsigned char *prog, uint64_t len, const unsigned char keep[8192],
+                    const unsigned char *extra, uint64_t extra_len, uint32_t extra_sid, Buf *out);
+
 // The subset tag of a glyph set (subset_tag.cpp): six capital letters and
 // "+", written to tag[0..6] and NUL-terminated, derived from the glyph set
 // and the font's name only (a hash of both), so that the same subset of the

@@ -8,9 +8,11 @@
 // to the last character of the destination. Everything else (codespace
 // ranges, the CIDSystemInfo dictionary, usecmap) is passed over: a simple
 // font's codes are single bytes whatever the codespace says, and a source
-// code is taken by its value.
+// code is taken by its value (a composite font's Identity-H codes are two
+// bytes, their values those of the CIDs).
 #include "font/tounicode.h"
 
+#include "base/mem.h"
 #include "reader/lexer.h"
 
 namespace {
@@ -77,9 +79,46 @@ static int read_dst(const unsigned char *b, const Token *t, Dst *d) {
     return 0;
 }
 
-static int put(SimpleEncoding *e, int64_t code, const Dst *d) {
-    if (code < 0 || code > 255) return 0;
-    return encoding_set_tounicode(e, (int)code, d->u, d->n < 0 ? GLYPH_UNI_MAX + 1 : d->n);
+namespace {
+
+// Where the mappings go (a simple font's encoding, or a list), and the
+// largest source code kept.
+struct Sink {
+    SimpleEncoding *enc;
+    ToUnicodeList *list;
+    int64_t max_code;
+};
+
+}  // namespace
+
+// A list holds at most this many mappings, four for each code: a CMap of
+// ranges over every code again and again would otherwise take memory
+// without bound.
+static const int64_t kListMost = 4 * 65536;
+
+static int put_listed(ToUnicodeList *l, int64_t code, const Dst *d) {
+    if (l->count >= kListMost) {
+        l->full = 1;
+        return 0;
+    }
+    if (!grow_for_one(l->items, l->count, l->cap, (int64_t)64)) {
+        l->oom = 1;
+        return 0;
+    }
+    ToUnicodeMapping &e = l->items[l->count];
+    e.code = (uint32_t)code;
+    e.order = (uint32_t)l->count;
+    // A destination too long to keep leaves the code without characters.
+    e.n = d->n < 0 ? 0 : d->n;
+    for (int k = 0; k < e.n; k++) e.u[k] = d->u[k];
+    l->count++;
+    return 1;
+}
+
+static int put(const Sink *e, int64_t code, const Dst *d) {
+    if (code < 0 || code > e->max_code) return 0;
+    if (e->list) return put_listed(e->list, code, d);
+    return encoding_set_tounicode(e->enc, (int)code, d->u, d->n < 0 ? GLYPH_UNI_MAX + 1 : d->n);
 }
 
 static int is_kw(const unsigned char *b, const Token *t, const char *kw) {
@@ -87,7 +126,7 @@ static int is_kw(const unsigned char *b, const Token *t, const char *kw) {
 }
 
 // bfchar pairs up to endbfchar.
-static int read_bfchar(Lexer *lx, SimpleEncoding *e) {
+static int read_bfchar(Lexer *lx, const Sink *e) {
     const unsigned char *b = lx->buf;
     int kept = 0;
     Token s, t;
@@ -101,7 +140,7 @@ static int read_bfchar(Lexer *lx, SimpleEncoding *e) {
 }
 
 // bfrange triples up to endbfrange.
-static int read_bfrange(Lexer *lx, SimpleEncoding *e) {
+static int read_bfrange(Lexer *lx, const Sink *e) {
     const unsigned char *b = lx->buf;
     int kept = 0;
     Token lo, hi, t;
@@ -110,8 +149,8 @@ static int read_bfrange(Lexer *lx, SimpleEncoding *e) {
         if (lex_next(lx, &hi) == kTokEnd || is_kw(b, &hi, "endbfrange")) break;
         if (lex_next(lx, &t) == kTokEnd || is_kw(b, &t, "endbfrange")) break;
         int64_t a = src_code(b, &lo), z = src_code(b, &hi);
-        if (a < 0 || z < a) a = 256;  // nothing of this range is kept
-        if (z > 255) z = 255;
+        if (a < 0 || z < a) a = e->max_code + 1;  // nothing of this range is kept
+        if (z > e->max_code) z = e->max_code;
         if (t.type == kTokArrayOpen) {
             Token d;
             for (int64_t c = a; lex_next(lx, &d) != kTokEnd && d.type != kTokArrayClose; c++) {
@@ -131,8 +170,7 @@ static int read_bfrange(Lexer *lx, SimpleEncoding *e) {
     return kept;
 }
 
-int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
-    if (!cmap || len <= 0 || !e) return 0;
+static int read_cmap(const unsigned char *cmap, int64_t len, const Sink *e) {
     Lexer lx;
     lex_init(&lx, cmap, 0, len, kLexObjects);
     int kept = 0;
@@ -144,4 +182,16 @@ int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
             kept += read_bfrange(&lx, e);
     }
     return kept;
+}
+
+int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e) {
+    if (!cmap || len <= 0 || !e) return 0;
+    const Sink sink = {e, nullptr, 255};
+    return read_cmap(cmap, len, &sink);
+}
+
+int tounicode_list(const unsigned char *cmap, int64_t len, ToUnicodeList *out) {
+    if (!cmap || len <= 0 || !out) return 0;
+    const Sink sink = {nullptr, out, 0xFFFF};
+    return read_cmap(cmap, len, &sink);
 }

@@ -1,5 +1,4 @@
-// A simple font's /ToUnicode CMap: the characters each single-byte code
-// stands for.
+// A font's /ToUnicode CMap: the characters each code stands for.
 #pragma once
 #include <stdint.h>
 
@@ -13,3 +12,20 @@
 // glyph name stands for its characters. A later mapping of a code replaces
 // an earlier one. Returns the number of mappings kept.
 int tounicode_apply(const unsigned char *cmap, int64_t len, SimpleEncoding *e);
+
+// A composite font's mappings, in the order read: a source code of value
+// 0..0xFFFF and its characters (n 0 for a destination too long to keep).
+struct ToUnicodeMapping {
+    uint32_t code;
+    uint32_t order;
+    uint32_t u[GLYPH_UNI_MAX];
+    int32_t n;
+};
+struct ToUnicodeList {
+    ToUnicodeMapping *items;  // malloc'd; the caller frees it
+    int64_t count, cap;
+    int oom;   // some mapping was lost for want of memory
+    int full;  // or because the list holds as many as it may
+};
+// Appends the mappings of the CMap text to *out; returns their number.
+int tounicode_list(const unsigned char *cmap, int64_t len, ToUnicodeList *out);

@@ -1,6 +1,7 @@
 // ToUnicode CMaps of simple fonts: bfchar and bfrange (with one destination
 // or an array), UTF-16BE with surrogate pairs, sequences, glyph names, and
-// the damaged or foreign parts that are passed over.
+// the damaged or foreign parts that are passed over; a composite font's
+// two-byte codes listed in the order read, and bounded.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -102,4 +103,38 @@ TEST(ToUnicode, DamagedTextsAreReadAsFarAsTheyGo) {
     EXPECT_EQ(chars(a->e, 0x43), std::vector<uint32_t>{});
     EXPECT_EQ(tounicode_apply(nullptr, 5, &a->e), 0);
     delete a;
+}
+
+// A composite font's mappings: two-byte codes by their value, in the order
+// read (a later one for a code after the earlier), ranges over two-byte
+// codes, a destination too long to keep listed without characters.
+TEST(ToUnicode, CompositeCodesListed) {
+    const std::string cmap =
+        "2 beginbfchar\n<1000> <65E5>\n<0041> <0061>\nendbfchar\n"
+        "2 beginbfrange\n<00FE> <0101> <0030>\n<2000> <2001> [<0062> <0063>]\nendbfrange\n"
+        "2 beginbfchar\n<0041> <0064>\n<0042> <00410042004300440045004600470048004900>\n"
+        "endbfchar\n";
+    ToUnicodeList l = {nullptr, 0, 0, 0, 0};
+    EXPECT_EQ(tounicode_list((const unsigned char *)cmap.data(), (int64_t)cmap.size(), &l), 10);
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> got,
+        want = {{0x1000, {0x65E5}}, {0x41, {'a'}},   {0xFE, {'0'}},   {0xFF, {'1'}}, {0x100, {'2'}},
+                {0x101, {'3'}},     {0x2000, {'b'}}, {0x2001, {'c'}}, {0x41, {'d'}}, {0x42, {}}};
+    for (int64_t i = 0; i < l.count; i++)
+        got.push_back(
+            {l.items[i].code, std::vector<uint32_t>(l.items[i].u, l.items[i].u + l.items[i].n)});
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(l.full);
+    free(l.items);
+}
+
+// Ranges over every code again and again: the list stops at four mappings
+// a code and says it is full, rather than take memory without bound.
+TEST(ToUnicode, CompositeListIsBounded) {
+    std::string cmap;
+    for (int k = 0; k < 6; k++) cmap += "1 beginbfrange <0000> <FFFF> <0041> endbfrange\n";
+    ToUnicodeList l = {nullptr, 0, 0, 0, 0};
+    tounicode_list((const unsigned char *)cmap.data(), (int64_t)cmap.size(), &l);
+    EXPECT_TRUE(l.full);
+    EXPECT_EQ(l.count, 4 * 65536);
+    free(l.items);
 }

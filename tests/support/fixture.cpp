@@ -127,6 +127,38 @@ std::string drawing_doc(int pages, bool broken_last) {
     return b.finish();
 }
 
+std::string composite_doc(bool cjk) {
+    PdfBuilder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << "
+          "/Font << /C 5 0 R >> >> >>");
+    b.stream(
+        4,
+        std::string("BT /C 12 Tf 40 200 Td <002B0048004F004F0052> Tj [<0003> -250 "
+                    "<003A00520055004F0047>] TJ ET\nBT /C 10 Tf 40 150 Td (\\000+\\000H) Tj ET\n") +
+            (cjk ? "BT /C 12 Tf 40 100 Td <1000> Tj ET\n" : ""));
+    b.obj(5,
+          "<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H "
+          "/DescendantFonts [6 0 R] /ToUnicode 8 0 R >>");
+    b.obj(6,
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry "
+          "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 600 "
+          "/W [43 [700] 72 79 520 82 [540] 58 [900]] >>");
+    b.obj(7,
+          "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1040] "
+          "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>");
+    b.stream(8,
+             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+             "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+             "9 beginbfchar\n<0003> <0020>\n<002B> <0048>\n<0048> <0065>\n<004F> <006C>\n"
+             "<0052> <006F>\n<003A> <0057>\n<0055> <0072>\n<0047> <0064>\n<1000> <65E5>\n"
+             "endbfchar\nendcmap\nCMapName currentdict /CMapResource defineresource pop end end\n");
+    return b.finish();
+}
+
 std::string zlib_compress(const std::string &data, int level) {
     uLongf cap = compressBound(data.size());
     std::string out(cap, '\0');

@@ -54,6 +54,12 @@ std::string simple_doc(int pages = 1,
 // names nothing.
 std::string drawing_doc(int pages, bool broken_last = false);
 
+// One page that shows "Hello World" (and "He" from a literal string) in a
+// composite font /C without its program: /ArialMT, Identity-H, advances of
+// its own in /W and /DW, a /ToUnicode that also maps code <1000> to U+65E5
+// (a CJK character); with cjk the page shows that code too.
+std::string composite_doc(bool cjk = false);
+
 // zlib compression (the reference implementation) for fixtures.
 std::string zlib_compress(const std::string &data, int level = 6);
 std::string zlib_uncompress(const std::string &data);

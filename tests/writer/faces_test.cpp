@@ -1,7 +1,8 @@
 // Fonts the input does not embed: each is shown by the replacement face of
 // its family and style, Symbol and ZapfDingbats by URW's faces through
 // their own encodings, any other font by its descriptor; a composite font
-// without its program is refused.
+// without its program is shown by its face when that face can show what
+// its text shows, and refused otherwise.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,15 +11,19 @@
 #include <vector>
 
 #include "data/faces_data.h"
+#include "font/cff.h"
 #include "font/faces.h"
 #include "font/showable.h"
 #include "font/ttf.h"
 #include "support/fixture.h"
+#include "support/words_util.h"
 #include "support/writer_util.h"
 
 namespace {
 
-bool has(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
+bool has(const std::string &s, const std::string &part) {
+    return s.find(part) != std::string::npos;
+}
 
 struct FaceCase {
     const char *font;  // the font dictionary's entries after /Type /Font
@@ -133,8 +138,9 @@ TEST(Faces, OtherFontsByTheirDescriptor) {
         // Symbol face has no glyphs for.
         {"/Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding", "LiberationSans"},
     };
-    const std::string d = "<< /Type /FontDescriptor /FontBBox [0 -200 1000 800] /Ascent 800 "
-                          "/Descent -200 /CapHeight 700 ";
+    const std::string d =
+        "<< /Type /FontDescriptor /FontBBox [0 -200 1000 800] /Ascent 800 "
+        "/Descent -200 /CapHeight 700 ";
     const std::vector<std::string> descs = {
         d + "/FontName /Foo /Flags 98 /ItalicAngle -12 /StemV 80 >>",
         d + "/FontName /Bar /Flags 33 /FontWeight 700 /ItalicAngle 0 /StemV 80 >>",
@@ -177,6 +183,59 @@ TEST(Faces, SymbolAndDingbatsShowTheirOwnGlyphs) {
     }
 }
 
+// A code that the Symbol or Dingbats face cannot show (0x7F: no glyph in
+// either built-in encoding) shows the white square drawn for that face, a
+// glyph after the face's own in its subset with its advance in /W, and
+// reads back as □; the spaces beside it read back as spaces.
+TEST(Faces, SymbolAndDingbatsShowTheSquareForWhatTheyLack) {
+    fx::PdfBuilder b;
+    wu::one_page(b, "<< /Font << /S 10 0 R /Z 11 0 R >> >>",
+                 "BT /S 12 Tf 10 150 Td (a \\177 a) Tj ET BT /Z 12 Tf 10 100 Td (4 \\177 4) Tj ET");
+    b.obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    b.obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    for (int part : {1, 2}) {
+        wu::Converted out = wu::convert_keep("squares" + std::to_string(part), b.finish(), part);
+        ASSERT_EQ(out.rc, 1) << out.err;
+        std::vector<int> want;
+        for (const char *ps : {"StandardSymbolsPS", "D050000L"}) {
+            int face = face_named(ps), square = face_added_square(face);
+            const char *name = ps[0] == 'S' ? "alpha" : "a20";
+            int letter = face_glyph_by_name(face, name, (uint32_t)strlen(name));
+            int space = face_glyph_by_name(face, "space", 5);
+            ASSERT_EQ(square, (int)face_font(face)->cff.num_glyphs);
+            EXPECT_EQ(face_square_gid(face), square);
+            want.insert(want.end(), {letter, space, square, space, letter});
+            // The face's font: its widths list the square, its program has it.
+            int64_t font = wu::ref_of(wu::dict(out.f, 4), ps[0] == 'S' ? "S" : "Z");
+            std::string cidfont =
+                wu::dict(out.f, wu::ref_of(wu::dict(out.f, font), "DescendantFonts ["));
+            int64_t wref = wu::ref_of(cidfont, "W");
+            std::string widths = wref ? wu::obj(out.f, wref) : cidfont;
+            std::string sq = std::to_string(square);
+            EXPECT_NE(widths.find(sq + " " + sq + " 604"), std::string::npos) << widths;
+            std::string prog = wu::data(
+                out.f,
+                wu::ref_of(wu::dict(out.f, wu::ref_of(cidfont, "FontDescriptor")), "FontFile3"));
+            CffFont cff;
+            ASSERT_TRUE(cff_open((const unsigned char *)prog.data(), prog.size(), &cff));
+            EXPECT_EQ(cff.num_glyphs, (uint32_t)square + 1);
+            // The space and the square each read back as themselves.
+            char space_tu[32], square_tu[32];
+            snprintf(space_tu, sizeof space_tu, "<%04X> <0020>", space);
+            snprintf(square_tu, sizeof square_tu, "<%04X> <25A1>", square);
+            std::string tu = wu::data(out.f, wu::ref_of(wu::dict(out.f, font), "ToUnicode"));
+            EXPECT_NE(tu.find(space_tu), std::string::npos) << tu;
+            EXPECT_NE(tu.find(square_tu), std::string::npos) << tu;
+        }
+        EXPECT_EQ(wu::shown_glyphs(wu::data(out.f, 4)), want);
+        if (fx::have_tool("pdftotext")) {
+            std::string text;
+            fx::run("pdftotext -q '" + out.path + "' - | tr -d ' \\n\\f'", &text);
+            EXPECT_EQ(text, "α□α✔□✔");
+        }
+    }
+}
+
 // A composite font without its program: no face is ordered by its CIDs,
 // so the conversion fails rather than claim PDF/A for it.
 TEST(Faces, CompositeFontWithoutItsProgramIsRefused) {
@@ -195,6 +254,49 @@ TEST(Faces, CompositeFontWithoutItsProgramIsRefused) {
         wu::Converted out = wu::convert_keep("composite" + std::to_string(part), b.finish(), part);
         EXPECT_EQ(out.rc, 0);
         EXPECT_EQ(out.err, "font MSGothic is not embedded and no replacement can show its text");
+        EXPECT_FALSE(fx::file_exists(out.path));
+    }
+}
+
+// A composite font without its program whose shown codes the Sans face can
+// show (its /ToUnicode maps a CJK code too, which no page shows) is
+// redirected: two-byte codes of hex and literal strings, a TJ number, the
+// input's /W and /DW advances; the text reads back alike, word by word at
+// the input's places.
+TEST(Faces, CompositeFontWithoutItsProgramShownByItsFace) {
+    const std::string pdf = fx::composite_doc();
+    const std::string in = fx::write_temp("composite_in.pdf", pdf);
+    for (int part : {1, 2}) {
+        wu::Converted out = wu::convert_keep("composite_latin" + std::to_string(part), pdf, part);
+        ASSERT_EQ(out.rc, 1) << out.err;
+        int64_t font = wu::ref_of(wu::all_dicts(out.f), "C");
+        EXPECT_TRUE(wu::is_face_font(out.f, font, "LiberationSans")) << wu::dict(out.f, font);
+        std::vector<int> want;
+        for (uint32_t u : {'H', 'e', 'l', 'l', 'o', ' ', 'W', 'o', 'r', 'l', 'd', 'H', 'e'})
+            want.push_back(face_gid(FACE_SANS, u));
+        EXPECT_EQ(wu::shown_glyphs(wu::data(out.f, 4)), want);
+        if (!fx::have_tool("pdftotext")) continue;
+        std::vector<wd::Word> a = wd::words(in), b = wd::words(out.path);
+        ASSERT_EQ(a.size(), 3u);
+        ASSERT_EQ(b.size(), a.size());
+        for (size_t i = 0; i < a.size(); i++) {
+            EXPECT_EQ(b[i].text, a[i].text);
+            EXPECT_NEAR(b[i].x0, a[i].x0, 0.5) << a[i].text;
+            EXPECT_NEAR(b[i].x1, a[i].x1, 0.5) << a[i].text;
+        }
+    }
+}
+
+// The same font refused once a page shows its CJK code, which no face
+// shows, and when it writes vertically (Identity-V), which no face shown
+// through Identity-H can.
+TEST(Faces, CompositeFontNoFaceCanShowIsRefused) {
+    std::string vertical = fx::composite_doc();
+    vertical.replace(vertical.find("/Identity-H"), 11, "/Identity-V");
+    for (const std::string &pdf : {fx::composite_doc(true), vertical}) {
+        wu::Converted out = wu::convert_keep("composite_refused", pdf, 2);
+        EXPECT_EQ(out.rc, 0);
+        EXPECT_EQ(out.err, "font ArialMT is not embedded and no replacement can show its text");
         EXPECT_FALSE(fx::file_exists(out.path));
     }
 }

@@ -13,27 +13,10 @@
 #include "font/ttf.h"
 #include "pdfa.h"
 #include "support/fixture.h"
+#include "support/words_util.h"
 #include "support/writer_util.h"
 
 namespace {
-
-struct Word {
-    std::string text;
-    double x0, x1, y0;
-};
-
-std::vector<Word> words(const std::string &path) {
-    std::string out;
-    fx::run("pdftotext -q -bbox '" + path + "' -", &out);
-    std::vector<Word> w;
-    std::regex re(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-        "yMax=\"[0-9.]+\">([^<]*)</word>");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator();
-         ++it)
-        w.push_back({(*it)[4], std::stod((*it)[1]), std::stod((*it)[3]), std::stod((*it)[2])});
-    return w;
-}
 
 // A page with the standard fonts Times-Roman (/T), Courier (/C) and
 // Helvetica (/H) and a Type 3 font (/G), not embedded, and the content c.
@@ -103,7 +86,7 @@ TEST(TextPlace, WordsStayWhereTheInputPutThem) {
         std::string in = fx::write_temp(std::string(c.name) + "-in.pdf", doc(c.content));
         wu::Converted out = wu::convert_keep(c.name, doc(c.content));
         ASSERT_EQ(out.rc, 1) << out.err;
-        std::vector<Word> a = words(in), b = words(out.path);
+        std::vector<wd::Word> a = wd::words(in), b = wd::words(out.path);
         ASSERT_EQ(a.size(), b.size());
         ASSERT_FALSE(a.empty());
         for (size_t i = 0; i < a.size(); i++) {
@@ -135,7 +118,7 @@ TEST(TextPlace, FontStateFollowsSaveAndRestore) {
     EXPECT_NE(c.find(std::string{char(t >> 8), char(t & 0xFF)}), std::string::npos) << c;
     if (!fx::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
     std::string in = fx::write_temp("qq-in.pdf", doc(content));
-    std::vector<Word> a = words(in), b = words(out.path);
+    std::vector<wd::Word> a = wd::words(in), b = wd::words(out.path);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); i++) {
         EXPECT_EQ(b[i].text, a[i].text);

@@ -166,6 +166,9 @@ static int take_font(CarryPlan *p, PlanWork *w, const ObjEntry *e, int64_t slot)
             p->oom = 1;
             return kCarry;
         }
+    } else if (fi.kind == kFontType0 && font_map_read_composite(p->doc, e, &w->scratch, &fi.map)) {
+        p->oom = 1;
+        return kCarry;
     }
     if (!grow_for_one(p->infos, p->ninfos, p->cap_infos, (int32_t)32)) {
         free(fi.map);
@@ -173,8 +176,15 @@ static int take_font(CarryPlan *p, PlanWork *w, const ObjEntry *e, int64_t slot)
         return kCarry;
     }
     p->infos[p->ninfos++] = fi;
-    // Type 0 and Type 3 fonts keep their own programs and codes.
-    if (fi.kind != kFontSimple) return kCarry;
+    // Type 0 and Type 3 fonts keep their own programs and codes; a
+    // composite font without one waits for the decision as a simple font
+    // does (found after it, no scan tells what its text shows: it is kept,
+    // to be refused).
+    if (fi.kind != kFontSimple && !fi.map) return kCarry;
+    if (w->decided && fi.kind != kFontSimple) {
+        p->infos[p->ninfos - 1].kept = 1;
+        return kCarry;
+    }
     if (w->decided) {
         // Nothing scans the content for such a late font: its strings
         // lose the codes its program lacks wherever they stand.

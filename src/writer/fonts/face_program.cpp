@@ -12,8 +12,14 @@
 #include "codec/deflate.h"
 #include "data/faces_data.h"
 #include "font/faces.h"
+#include "font/faces_square.h"
+#include "font/showable.h"
 #include "font/subset.h"
 #include "font/ttf.h"
+
+// The name of the added square: a standard string ("001.000") that no
+// glyph of the faces has, readers reaching the glyph by its id alone.
+static const uint32_t kSquareSid = 379;
 
 void face_keep(const GlyphUse *use, unsigned char keep[8192]) {
     memcpy(keep, use->used, 8192);
@@ -45,8 +51,18 @@ int write_face_program(Out *o, int64_t num, int face, const unsigned char keep[8
     }
     Buf sub;
     buf_init(&sub);
-    int kept = !src ? -1 : prog.cff ? cff_subset(src, src_len, keep, &sub)
-                                    : ttf_subset_cid(src, src_len, keep, &sub);
+    // The white square drawn for a face that lacks one, where text shows it.
+    int added = face_added_square(face);
+    unsigned char square[64];
+    int square_len = added >= 0 && (keep[added >> 3] >> (added & 7) & 1)
+        ? face_square_charstring(face, square)
+        : 0;
+    int kept = -1;
+    if (src && square_len > 0)
+        kept = cff_subset_plus(src, src_len, keep, square, (uint64_t)square_len, kSquareSid, &sub);
+    else if (src)
+        kept = prog.cff ? cff_subset(src, src_len, keep, &sub)
+                        : ttf_subset_cid(src, src_len, keep, &sub);
     unsigned char *z = nullptr;
     uint64_t zlen = 0;
     if (kept < 0 || !sub.data || qv_deflate(sub.data, sub.len, &z, &zlen) != 0) {

@@ -1,4 +1,5 @@
-// Which simple fonts are kept and which are redirected to the embedded font.
+// Which simple fonts are kept and which are redirected to the embedded font,
+// and which composite fonts without their program are redirected to a face.
 //
 // A simple font whose program is embedded and can be read is kept: its
 // dictionaries, program and codes are carried as they are, and the content
@@ -14,6 +15,10 @@
 // soft-mask groups they draw, each with the resources it is drawn with. A
 // font that some content shows one in has those codes taken out of its
 // strings.
+//
+// A composite font without its program is redirected when no content that
+// uses it shows a code its face cannot show (read by the same walk);
+// otherwise it is kept, and refused as not embedded.
 //
 // Resources: a form or pattern without /Resources of its own uses those of
 // the content that draws it (the first one found); a Type 3 font's glyph
@@ -318,11 +323,20 @@ static int may_select_candidate(const CarryPlan *p, const FontResList *fonts,
     return 0;
 }
 
+// A composite font with a map whose fate the scan decides.
+static int composite_waits(const FontInfo *f) {
+    return f->kind == kFontType0 && f->map && !f->kept;
+}
+
 // A candidate that some content already showed a code without a glyph in
-// is repaired whatever the rest shows: it decides no walk any more.
+// is repaired whatever the rest shows (a composite font is kept): it
+// decides no walk any more.
 static void settle_candidates(CarryPlan *p, unsigned char *cand) {
     for (int32_t i = 0; i < p->ninfos; i++)
-        if (cand[i] && font_map_shows_notdef(p->infos[i].map, 1)) {
+        if (cand[i] && composite_waits(&p->infos[i]) && p->infos[i].map->cid_lacking) {
+            p->infos[i].kept = 1;
+            cand[i] = 0;
+        } else if (cand[i] && font_map_shows_notdef(p->infos[i].map, 1)) {
             p->infos[i].repair = 1;
             cand[i] = 0;
         }
@@ -369,7 +383,9 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
         FontInfo &f = p->infos[i];
         if (f.kind == kFontSimple) f.kept = font_map_keeps(f.map);
         if (f.kept && (kept_font_dict(p, &f) != 0 || kept_font_program(p, &f) != 0)) return -1;
-        cand[i] = f.kept && font_map_shows_notdef(f.map, 0);
+        // A composite font without its program: redirected unless some
+        // content shows a code that its face cannot show.
+        cand[i] = (f.kept && font_map_shows_notdef(f.map, 0)) || composite_waits(&f);
         any |= cand[i];
     }
 
@@ -414,7 +430,12 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
         free(joined.data);
     }
     // The candidates left showed no code without a glyph.
-    for (int32_t i = 0; i < p->ninfos; i++)
-        if (cand[i]) p->infos[i].repair = font_map_shows_notdef(p->infos[i].map, 1);
+    for (int32_t i = 0; i < p->ninfos; i++) {
+        FontInfo &f = p->infos[i];
+        if (composite_waits(&f))
+            f.kept = f.map->cid_lacking;
+        else if (cand[i])
+            f.repair = font_map_shows_notdef(f.map, 1);
+    }
     return 0;
 }

@@ -6,17 +6,9 @@
 #include "writer/fonts/unembedded.h"
 
 #include "base/error.h"
+#include "font/fontmap_read.h"
 #include "reader/objaccess.h"
 #include "reader/value.h"
-
-// The dictionary the value v (read in buf) is or names, as a span.
-static int dict_span(const Doc *doc, const unsigned char *buf, const Value *v, Span *out) {
-    Value r;
-    Span s;
-    if (!resolve_value(doc, buf, v, &s, &r) || r.type != kTokDictOpen || r.err) return 0;
-    *out = Span{s.buf, r.start, r.end};
-    return 1;
-}
 
 static int has_program(const Doc *doc, const ObjEntry *font) {
     Span s, cid, desc;
@@ -25,10 +17,10 @@ static int has_program(const Doc *doc, const ObjEntry *font) {
     Lexer lx;
     lex_init(&lx, s.buf, v.start + 1, v.end, kLexObjects);
     Value first;
-    if (value_next(&lx, &first) == kTokEnd || !dict_span(doc, s.buf, &first, &cid)) return 0;
+    if (value_next(&lx, &first) == kTokEnd || !dict_value_span(doc, s.buf, &first, &cid)) return 0;
     Value d;
     if (!dict_get(cid.buf, cid.from, cid.to, "FontDescriptor", &d) ||
-        !dict_span(doc, cid.buf, &d, &desc))
+        !dict_value_span(doc, cid.buf, &d, &desc))
         return 0;
     static const char *const keys[] = {"FontFile", "FontFile2", "FontFile3"};
     Value files[3];
@@ -44,7 +36,7 @@ static int has_program(const Doc *doc, const ObjEntry *font) {
 int composite_fonts_embedded(const CarryPlan *p) {
     const Doc *doc = p->doc;
     for (int32_t i = 0; i < p->ninfos; i++) {
-        if (p->infos[i].kind != kFontType0) continue;
+        if (p->infos[i].kind != kFontType0 || font_redirected(&p->infos[i])) continue;
         const ObjEntry *e = doc_find(doc, p->infos[i].obj);
         if (!e || has_program(doc, e)) continue;
         Span s;
