@@ -147,8 +147,9 @@ int font_map_read_composite(const Doc *doc, const ObjEntry *e, Buf *scratch, Fon
     if (!((cfound >> kCBaseFont & 1) && name_of(cid.buf, &cv[kCBaseFont], &name)) &&
         (found >> kBaseFont & 1))
         name_of(b, &v[kBaseFont], &name);
+    // The pitch by the descriptor's flags alone: /W lists what it lists.
     FaceQuery q = {name.p,   name.len,      d.has, (uint32_t)d.flags, (int32_t)d.weight,
-                   d.stem_v, d.italic_angle};
+                   d.stem_v, d.italic_angle, 0};
     int face = face_for_font(&q);
     if (face_uses_builtin_encoding(face)) face = 0;
 
