@@ -101,7 +101,13 @@ static void write_parts(Nd *d, const unsigned char *b, int64_t n) {
         if (has_pending) {
             char num[64];
             fmt_f(num, (double)(int64_t)(pending * 1000 + (pending < 0 ? -0.5 : 0.5)) / 1000);
-            buf_str(&d->out, first ? "" : " ");
+            // A number right after another (the array's own before this
+            // string) needs white space between them: "-245-489" is no number.
+            unsigned char last = d->out.len ? d->out.data[d->out.len - 1] : ' ';
+            int regular = last != ' ' && last != '\n' && last != '\r' && last != '\t' &&
+                last != '[' && last != ']' && last != '(' && last != ')' && last != '<' &&
+                last != '>';
+            buf_str(&d->out, !first || regular ? " " : "");
             buf_str(&d->out, num);
             first = 0;
             pending = 0;
@@ -150,8 +156,13 @@ static void show_array(Nd *d, int64_t from, int64_t to) {
     Lexer lx;
     lex_init(&lx, d->c, from + 1, to, kLexContent);
     Token t;
-    while (!d->failed && lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose)
-        if (t.type == kTokString || t.type == kTokHexString) drop_in_string(d, t, t.end, "", "");
+    while (!d->failed && lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose) {
+        if (t.type != kTokString && t.type != kTokHexString) continue;
+        // Parts that end in a number are set apart from a number after them.
+        unsigned char next = t.end < to ? d->c[t.end] : ' ';
+        int number_next = (next >= '0' && next <= '9') || next == '-' || next == '+' || next == '.';
+        drop_in_string(d, t, t.end, "", number_next ? " " : "");
+    }
 }
 
 static double op_num(const Nd *d, const Token &t) {

@@ -14,7 +14,9 @@ int cff_advances(const unsigned char *prog, uint64_t len, const uint32_t *gids, 
                  double *adv, uint32_t *units_per_em);
 
 // The same for a Type 1 program (clear text and encrypted part, or PFB), by
-// glyph name: the width of each glyph's hsbw or sbw. -1 when its encrypted
-// part or CharStrings cannot be found.
+// glyph name: the width of each glyph's hsbw or sbw (also where the glyph
+// sets it in a subroutine it calls first). present, when given, gets 1 for
+// each name that has a charstring, whether or not its width could be read.
+// -1 when its encrypted part or CharStrings cannot be found.
 int type1_advances(const unsigned char *prog, uint64_t len, const GlyphName *names, uint32_t n,
-                   double *adv, uint32_t *units_per_em);
+                   double *adv, uint32_t *units_per_em, unsigned char *present);

@@ -136,14 +136,16 @@ static int type1_code_advances(const unsigned char *prog, uint64_t len, const Si
     GlyphName names[256];
     for (int c = 0; c < 256; c++) names[c] = has_bit(codes, c) ? enc->code[c].name : GlyphName{};
     double a[256];
+    unsigned char present[256];
     uint32_t upem = 1000;
-    if (type1_advances(prog, len, names, 256, a, &upem) < 0 || upem == 0) return 0;
+    if (type1_advances(prog, len, names, 256, a, &upem, present) < 0 || upem == 0) return 0;
     for (int c = 0; c < 256; c++) {
         if (!has_bit(codes, c)) continue;
-        // No charstring of the name (or none that states a width).
-        if (!names[c].p || isnan(a[c]))
+        // No charstring of the name: .notdef. A charstring whose width
+        // cannot be read still draws its glyph; its advance stays unknown.
+        if (!names[c].p || !present[c])
             set_bit(notdef, c);
-        else
+        else if (!isnan(a[c]))
             adv[c] = (float)(a[c] * 1000.0 / upem);
     }
     return 1;

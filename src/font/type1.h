@@ -24,6 +24,11 @@ int type1_builtin_encoding(const unsigned char *prog, uint64_t len, GlyphName na
 // whole program (clear text and encrypted part, or a PFB file).
 int type1_glyph_names(const unsigned char *prog, uint64_t len, Buf *out);
 
+// PostScript's white space, which separates the tokens of a Type 1 program.
+inline int t1_space(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
+}
+
 // The encrypted part after "eexec" (type1_glyphs.cpp), decrypted into memory
 // the caller frees (malloc); *plain_len its length. Null when there is none.
 unsigned char *type1_decrypt(const unsigned char *prog, uint64_t len, uint64_t *plain_len);

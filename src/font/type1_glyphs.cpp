@@ -15,10 +15,6 @@
 
 namespace {
 
-int t1_space(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
-}
-
 // The encrypted part: [*from, *to) of prog, and whether it is hexadecimal.
 int encrypted_part(const unsigned char *prog, uint64_t len, uint64_t *from, uint64_t *to,
                    int *hex) {

@@ -15,21 +15,87 @@
 
 namespace {
 
-// The width of a charstring's hsbw or sbw, NAN when it has none first.
-double hsbw_width(const unsigned char *cs, uint64_t len, int len_iv) {
+int ps_number(const unsigned char *s, uint64_t n, uint64_t *p, double *out);
+
+// The Private dictionary's /Subrs: "dup i len RD <len bytes> NP" for each
+// subroutine i, found once when a charstring first calls one.
+struct Subrs {
+    const unsigned char *plain;
+    uint64_t plain_len;
+    int read;  // 0 not yet looked for, 1 read
+    uint32_t count;
+    const unsigned char **at;
+    uint32_t *len;
+};
+
+void read_subrs(Subrs *r) {
+    r->read = 1;
+    const unsigned char *s = r->plain;
+    uint64_t n = r->plain_len, p = 0;
+    while (p + 6 <= n && memcmp(s + p, "/Subrs", 6) != 0) p++;
+    if (p + 6 > n) return;
+    p += 6;
+    double count;
+    if (!ps_number(s, n, &p, &count) || count < 1 || count > 65536) return;
+    r->at = (const unsigned char **)calloc((size_t)count, sizeof *r->at);
+    r->len = (uint32_t *)calloc((size_t)count, sizeof *r->len);
+    if (!r->at || !r->len) return;
+    r->count = (uint32_t)count;
+    while (p < n && t1_space(s[p])) p++;
+    while (p < n && !t1_space(s[p])) p++;  // array
+    for (;;) {
+        while (p < n && t1_space(s[p])) p++;
+        if (p + 3 > n || memcmp(s + p, "dup", 3) != 0) break;
+        p += 3;
+        double i, k;
+        if (!ps_number(s, n, &p, &i) || !ps_number(s, n, &p, &k) || i < 0 || k < 0) break;
+        while (p < n && t1_space(s[p])) p++;
+        while (p < n && !t1_space(s[p])) p++;  // RD or -|
+        p++;                                   // the one space before the data
+        if (k > (double)n || p + (uint64_t)k > n) break;
+        if (i < r->count) {
+            r->at[(uint32_t)i] = s + p;
+            r->len[(uint32_t)i] = (uint32_t)k;
+        }
+        p += (uint64_t)k;
+        while (p < n && t1_space(s[p])) p++;
+        while (p < n && !t1_space(s[p])) p++;  // NP, | or "noaccess put"
+    }
+}
+
+void free_subrs(Subrs *r) {
+    free(r->at);
+    free(r->len);
+}
+
+struct WidthRun {
+    int len_iv;
+    Subrs *subrs;
+    double st[24];
+    int n;
+};
+
+enum { kNoWidth = -1, kReturned = -2 };
+
+// Reads a charstring up to its width command: the width, kNoWidth when
+// another command comes first, kReturned at a subroutine's return (11), the
+// operands staying on the stack. A glyph may set its width in a subroutine
+// it calls first (hsbw inside "n callsubr", as FontForge writes composite
+// and shared outlines).
+double run_width(WidthRun *w, const unsigned char *cs, uint64_t len, int depth, int *how) {
     // The width command comes first: its few bytes are all that is decrypted.
     unsigned char t[64];
-    uint64_t skip = len_iv < 0 ? 0 : (uint64_t)len_iv, m = 0;
+    uint64_t skip = w->len_iv < 0 ? 0 : (uint64_t)w->len_iv, m = 0;
     uint16_t r = 4330;
     for (uint64_t i = 0; i < len && i < skip + sizeof t; i++) {
         unsigned char c = cs[i];
-        unsigned char plain = len_iv < 0 ? c : (unsigned char)(c ^ (r >> 8));
+        unsigned char plain = w->len_iv < 0 ? c : (unsigned char)(c ^ (r >> 8));
         r = (uint16_t)((c + r) * 52845u + 22719u);
         if (i >= skip) t[m++] = plain;
     }
-    double st[24];
-    int n = 0;
+    double *st = w->st;
     uint64_t p = 0;
+    *how = kNoWidth;
     while (p < m) {
         int c = t[p++];
         double v;
@@ -37,29 +103,60 @@ double hsbw_width(const unsigned char *cs, uint64_t len, int len_iv) {
             v = c - 139;
         } else if (c >= 247 && c <= 254) {
             if (p >= m) return NAN;
-            int w = ((c < 251 ? c - 247 : c - 251) << 8) + t[p++] + 108;
-            v = c < 251 ? w : -w;
+            int x = ((c < 251 ? c - 247 : c - 251) << 8) + t[p++] + 108;
+            v = c < 251 ? x : -x;
         } else if (c == 255) {
             if (p + 4 > m) return NAN;
             v = (int32_t)((uint32_t)t[p] << 24 | (uint32_t)t[p + 1] << 16 |
                           (uint32_t)t[p + 2] << 8 | t[p + 3]);
             p += 4;
         } else if (c == 13) {  // hsbw
-            return n == 2 ? st[1] : NAN;
+            *how = 0;
+            return w->n == 2 ? st[1] : NAN;
+        } else if (c == 10) {  // callsubr
+            if (w->n < 1 || depth >= 10) return NAN;
+            double i = st[--w->n];
+            if (!w->subrs->read) read_subrs(w->subrs);
+            if (i < 0 || i >= w->subrs->count || !w->subrs->at[(uint32_t)i]) return NAN;
+            int sub;
+            double width = run_width(w, w->subrs->at[(uint32_t)i], w->subrs->len[(uint32_t)i],
+                                     depth + 1, &sub);
+            if (sub != kReturned) {
+                *how = sub;
+                return width;
+            }
+            continue;
+        } else if (c == 11) {  // return
+            *how = depth > 0 ? kReturned : kNoWidth;
+            return NAN;
         } else if (c == 12 && p < m) {
             int op = t[p++];
-            if (op == 7) return n == 4 ? st[2] : NAN;  // sbw
-            if (op != 12 || n < 2 || st[n - 1] == 0) return NAN;
-            st[n - 2] /= st[n - 1];  // div
-            n--;
+            if (op == 7) {  // sbw
+                *how = 0;
+                return w->n == 4 ? st[2] : NAN;
+            }
+            if (op != 12 || w->n < 2 || st[w->n - 1] == 0) return NAN;
+            st[w->n - 2] /= st[w->n - 1];  // div
+            w->n--;
             continue;
         } else {
             return NAN;  // no other command may come before the width
         }
-        if (n == 24) return NAN;
-        st[n++] = v;
+        if (w->n == 24) return NAN;
+        st[w->n++] = v;
     }
     return NAN;
+}
+
+// The width of a charstring's hsbw or sbw, NAN when it has none first.
+double hsbw_width(const unsigned char *cs, uint64_t len, int len_iv, Subrs *subrs) {
+    WidthRun w;
+    w.len_iv = len_iv;
+    w.subrs = subrs;
+    w.n = 0;
+    int how;
+    double width = run_width(&w, cs, len, 0, &how);
+    return how == 0 ? width : NAN;
 }
 
 // A decimal number of PostScript text at s[*p], *p moved past it.
@@ -106,8 +203,9 @@ int number_after(const unsigned char *s, uint64_t n, const char *key, double *ou
 }  // namespace
 
 int type1_advances(const unsigned char *prog, uint64_t len, const GlyphName *names, uint32_t n,
-                   double *adv, uint32_t *units_per_em) {
+                   double *adv, uint32_t *units_per_em, unsigned char *present) {
     for (uint32_t i = 0; i < n; i++) adv[i] = NAN;
+    if (present) memset(present, 0, n);
     *units_per_em = 1000;
     uint64_t plain_len;
     unsigned char *plain = type1_decrypt(prog, len, &plain_len);
@@ -119,6 +217,10 @@ int type1_advances(const unsigned char *prog, uint64_t len, const GlyphName *nam
         *units_per_em = (uint32_t)lround(1 / m0);
     int len_iv = 4, found = -1;
     if (number_after(plain, plain_len, "/lenIV", &iv) && iv >= -1 && iv < 64) len_iv = (int)iv;
+    Subrs subrs;
+    memset(&subrs, 0, sizeof subrs);
+    subrs.plain = plain;
+    subrs.plain_len = plain_len;
     Type1CharStrings w;
     if (type1_charstrings_begin(plain, plain_len, &w)) {
         found = 0;
@@ -134,8 +236,9 @@ int type1_advances(const unsigned char *prog, uint64_t len, const GlyphName *nam
                 if (!g.p || g.len != name_len || memcmp(g.p, name, name_len) != 0 ||
                     !isnan(adv[i]))
                     continue;
+                if (present) present[i] = 1;
                 if (!done) {
-                    width = hsbw_width(cs, cs_len, len_iv);
+                    width = hsbw_width(cs, cs_len, len_iv, &subrs);
                     done = 1;
                 }
                 adv[i] = width;
@@ -143,6 +246,7 @@ int type1_advances(const unsigned char *prog, uint64_t len, const GlyphName *nam
             }
         }
     }
+    free_subrs(&subrs);
     free(plain);
     return found;
 }

@@ -66,6 +66,9 @@ TEST(DropNotdef, EachOperatorAndTheTextState) {
         // In a TJ array the parts take the string's place; two dropped
         // codes make one number, and a string of them alone only that.
         {"/F1 10 Tf [(aXXb) 120 (X)] TJ", "/F1 10 Tf [(a) -1000 (b) 120 -500] TJ"},
+        // A number next to one of the array's own is set apart from it.
+        {"/F1 10 Tf [(a)-120(Xb)-7(c)] TJ", "/F1 10 Tf [(a)-120 -500 (b) -7(c)] TJ"},
+        {"/F1 10 Tf [(aX)-7(c)] TJ", "/F1 10 Tf [(a) -500 -7(c)] TJ"},
         {"/F1 10 Tf <61 58> Tj", "/F1 10 Tf [(a) -500] TJ"},
         // Tc counts for each dropped code, Tw for a dropped space only:
         // 500 + 1000 / 10 x 0.5 = 550 and 250 + 100 x (0.5 + 1) = 400.

@@ -155,17 +155,21 @@ TEST(Type1Widths, UrwType1FontsAsFontToolsReadsThem) {
         for (auto &k : keys) names.push_back({k.data(), (uint32_t)k.size()});
         std::vector<double> adv(names.size());
         uint32_t upem;
+        std::vector<unsigned char> present(names.size());
         int found = type1_advances((const unsigned char *)prog.data(), prog.size(), names.data(),
-                                   (uint32_t)names.size(), adv.data(), &upem);
+                                   (uint32_t)names.size(), adv.data(), &upem, present.data());
         EXPECT_EQ(found, (int)ref.size()) << path;
         EXPECT_EQ(upem, 1000u);
         for (size_t i = 0; i + 1 < keys.size(); i++) ASSERT_EQ(adv[i], ref[keys[i]]) << keys[i];
         EXPECT_TRUE(std::isnan(adv.back()));
+        EXPECT_FALSE(present.back());
+        EXPECT_TRUE(present.front());
     }
 }
 
-// A Type 1 program of two glyphs built here: lenIV 0 and the default of 4,
-// hsbw, sbw and a width by div, hexadecimal eexec.
+// A Type 1 program of a few glyphs built here: lenIV 0 and the default of
+// 4, hsbw, sbw and a width by div, hexadecimal eexec; a width set in a
+// subroutine the glyph calls first, or after one that only returns.
 TEST(Type1Widths, BuiltProgramsHsbwSbwAndDiv) {
     auto encrypt = [](const std::string &plain, uint16_t r) {
         std::string out;
@@ -185,11 +189,19 @@ TEST(Type1Widths, BuiltProgramsHsbwSbwAndDiv) {
             {"a", cs(num(10) + pos2(556) + "\x0d" + "\x0e")},
             {"b", cs(num(0) + num(0) + int32(600) + num(0) + "\x0c\x07" + "\x0e")},
             {"c", cs(num(0) + pos2(1001) + num(2) + "\x0c\x0c" + "\x0d" + "\x0e")},
-            {"d", cs(num(1) + "\x0a")},
+            {"d", cs(num(3) + "\x0a")},  // no such subroutine: no width, but a glyph
+            {"e", cs(num(0) + "\x0a" + "\x0e")},
+            {"f", cs(num(1) + "\x0a" + num(0) + pos2(800) + "\x0d" + "\x0e")},
         };
+        std::vector<std::string> subrs = {cs(num(0) + pos2(700) + "\x0d" + "\x0b"),
+                                          cs(std::string("\x0b"))};
         std::string priv = "dup /Private 8 dict dup begin ";
         if (len_iv != 4) priv += "/lenIV " + std::to_string(len_iv) + " def ";
-        priv += "end /CharStrings 4 dict dup begin\n";
+        priv += "/Subrs 2 array\n";
+        for (size_t i = 0; i < subrs.size(); i++)
+            priv += "dup " + std::to_string(i) + " " + std::to_string(subrs[i].size()) + " RD " +
+                subrs[i] + " NP\n";
+        priv += "ND\nend /CharStrings 6 dict dup begin\n";
         for (auto &g : glyphs)
             priv += "/" + g.first + " " + std::to_string(g.second.size()) + " RD " + g.second +
                 " ND\n";
@@ -202,17 +214,22 @@ TEST(Type1Widths, BuiltProgramsHsbwSbwAndDiv) {
         }
         std::string prog = "%!PS-AdobeFont-1.0: T\n/FontMatrix [0.0005 0 0 0.0005 0 0] def\n"
                            "currentfile eexec\n" + hex + "\n";
-        GlyphName names[] = {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}};
-        double adv[4];
+        GlyphName names[] = {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}, {"f", 1}, {"g", 1}};
+        double adv[7];
+        unsigned char present[7];
         uint32_t upem;
-        EXPECT_EQ(type1_advances((const unsigned char *)prog.data(), prog.size(), names, 4, adv,
-                                 &upem),
-                  3)
+        EXPECT_EQ(type1_advances((const unsigned char *)prog.data(), prog.size(), names, 7, adv,
+                                 &upem, present),
+                  5)
             << len_iv;
         EXPECT_EQ(upem, 2000u);
         EXPECT_EQ(adv[0], 556);
         EXPECT_EQ(adv[1], 600);
         EXPECT_EQ(adv[2], 500.5);
         EXPECT_TRUE(std::isnan(adv[3]));
+        EXPECT_EQ(adv[4], 700);
+        EXPECT_EQ(adv[5], 800);
+        EXPECT_TRUE(std::isnan(adv[6]));
+        EXPECT_EQ(std::vector<int>(present, present + 7), (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
     }
 }

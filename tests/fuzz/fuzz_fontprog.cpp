@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         keep[gids[i] >> 3] |= (unsigned char)(1u << (gids[i] & 7));
     }
     cff_advances(prog, len, gids, 64, adv, &upem);
-    type1_advances(prog, len, names, 3, adv, &upem);
+    type1_advances(prog, len, names, 3, adv, &upem, nullptr);
     Buf out;
     buf_init(&out);
     for (int cid = 0; cid < 2; cid++) {
