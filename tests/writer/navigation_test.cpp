@@ -279,8 +279,9 @@ TEST(Navigation, PreflightFindsTheOutputsValid) {
     }
 }
 
-// A (open: B, C (closed: D, E)), F (closed: G), with counts the input got
-// wrong or left out, and destinations that name their page by index (as
+// A (open: B, C (closed: D, E)), F (closed: G), with counts and links the
+// input got wrong or left out (the outline's /Last names G, E's /Parent A,
+// C has no /Prev), and destinations that name their page by index (as
 // XeTeX writes them): the second page (turned) by 1, the first by 0, and
 // one past the last by 2.
 std::string outline_doc() {
@@ -290,14 +291,14 @@ std::string outline_doc() {
     b.obj(10, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /Annots [30 0 R 31 0 R] >>");
     b.obj(11, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /Rotate 90 >>");
     b.stream(13, "0 0 m 10 10 l S");
-    b.obj(20, "<< /Type /Outlines /First 21 0 R /Last 26 0 R >>");
+    b.obj(20, "<< /Type /Outlines /First 21 0 R /Last 27 0 R >>");
     b.obj(21,
           "<< /Title (A) /Parent 20 0 R /First 22 0 R /Last 23 0 R /Next 26 0 R /Count 9 "
           "/Dest [1 /XYZ 10 20 0] >>");
     b.obj(22, "<< /Title (B) /Parent 21 0 R /Next 23 0 R /Dest [0 /Fit] >>");
-    b.obj(23, "<< /Title (C) /Parent 21 0 R /Prev 22 0 R /First 24 0 R /Last 25 0 R /Count -1 >>");
+    b.obj(23, "<< /Title (C) /Parent 21 0 R /First 24 0 R /Last 25 0 R /Count -1 >>");
     b.obj(24, "<< /Title (D) /Parent 23 0 R /Next 25 0 R /Count 0 >>");
-    b.obj(25, "<< /Title (E) /Parent 23 0 R /Prev 24 0 R >>");
+    b.obj(25, "<< /Title (E) /Parent 21 0 R /Prev 24 0 R >>");
     b.obj(26, "<< /Title (F) /Parent 20 0 R /Prev 21 0 R /First 27 0 R /Last 27 0 R >>");
     b.obj(27, "<< /Title (G) /Parent 26 0 R /Dest [2 /Fit] >>");
     b.obj(30, "<< /Subtype /Link /Rect [10 10 20 20] /Dest [1 /FitH 300] >>");
@@ -325,6 +326,17 @@ TEST(Navigation, OutlineCountsAreTheTreesAndPagesByIndexAreNamed) {
         EXPECT_FALSE(has(d, "/Count")) << d;
         EXPECT_TRUE(has(f, "/Count -1 ")) << f;
         EXPECT_TRUE(has(g, "/Title (G)") && !has(g, "/Dest")) << g;
+        // The links are those of the tree that /First and /Next make.
+        int64_t na = nu::ref_of(r, "First"), nb = nu::ref_of(a, "First"),
+                nc = nu::ref_of(bb, "Next"), nf = nu::ref_of(a, "Next");
+        std::string e = wu::dict(out.f, nu::ref_of(d, "Next"));
+        EXPECT_EQ(nu::ref_of(r, "Last"), nf) << r;
+        EXPECT_EQ(nu::ref_of(a, "Last"), nc) << a;
+        EXPECT_EQ(nu::ref_of(c, "Prev"), nb) << c;
+        EXPECT_EQ(nu::ref_of(c, "Parent"), na) << c;
+        EXPECT_EQ(nu::ref_of(e, "Parent"), nc) << e;
+        EXPECT_EQ(nu::ref_of(f, "Parent"), root) << f;
+        EXPECT_FALSE(has(f, "/Next") || has(a, "/Prev")) << f << a;
         std::vector<std::string> links = nu::annots(out.f, 0);
         ASSERT_EQ(links.size(), 2u);
         EXPECT_TRUE(has(links[0], "/Dest [ 6 0 R /FitV 300 ]")) << links[0];

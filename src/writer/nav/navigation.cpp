@@ -36,8 +36,13 @@ static void outline_item(NavWork *w, int64_t n) {
     ed_init(&t);
     ed_str(&t, "<<");
     nav_each_entry(s.buf, &d, [&](const Token &k, const Value &v) {
-        // A structure element is not carried; the count is the tree's.
-        if (v.err || tok_is_name(s.buf, &k, "SE") || tok_is_name(s.buf, &k, "Count")) return 1;
+        // A structure element is not carried; the count and the links are
+        // the tree's.
+        static const char *const kTree[] = {"SE", "Count", "Parent", "Prev", "Next", "First",
+                                            "Last"};
+        if (v.err) return 1;
+        for (const char *key : kTree)
+            if (tok_is_name(s.buf, &k, key)) return 1;
         int dest = tok_is_name(s.buf, &k, "Dest"), act = tok_is_name(s.buf, &k, "A");
         if (dest && has_action) return 1;  // an item has one or the other
         if (!dest && !act) {
@@ -58,24 +63,20 @@ static void outline_item(NavWork *w, int64_t n) {
         ed_free(&x);
         return 1;
     });
-    int64_t count = 0;
-    if (nav_outline_count(w, n, &count)) {
-        ed_str(&t, " /Count");
-        ed_num(&t, (double)count);
-    }
+    if (const OutlineCount *c = nav_outline_item(w, n)) nav_outline_links(c, &t);
     ed_str(&t, " >>");
     nav_set_text(w, n, &t);
 }
 
-// Every item reachable from the outline dictionary d (by /First, /Next,
-// /Last and /Prev, each once) is queued for its text.
+// Every item reachable from the outline dictionary d (by /First and /Next,
+// as readers go, each once) is queued for its text.
 static void walk_outline(NavWork *w, const Span *s, const Value *d) {
     int64_t *stack = nullptr, depth = 0, cap = 0;
     FreeOnExit<int64_t> free_stack(stack);
-    static const char *const kLinks[] = {"First", "Next", "Last", "Prev"};
-    Value v[4];
-    uint32_t found = dict_get_keys(s->buf, d->start, d->end, kLinks, 4, v);
-    for (int k = 0; k < 4; k++) {
+    static const char *const kLinks[] = {"First", "Next"};
+    Value v[2];
+    uint32_t found = dict_get_keys(s->buf, d->start, d->end, kLinks, 2, v);
+    for (int k = 0; k < 2; k++) {
         if (!(found >> k & 1) || v[k].type != kValRef) continue;
         if (!grow_for_one(stack, depth, cap, (int64_t)64)) {
             w->oom = 1;
@@ -91,8 +92,8 @@ static void walk_outline(NavWork *w, const Span *s, const Value *d) {
         if (!nav_obj_dict(w, n, &is, &id)) continue;
         nav_queue(w, n, kNkOutline);
         if (!w->queued[n]) continue;
-        found = dict_get_keys(is.buf, id.start, id.end, kLinks, 4, v);
-        for (int k = 0; k < 4; k++) {
+        found = dict_get_keys(is.buf, id.start, id.end, kLinks, 2, v);
+        for (int k = 0; k < 2; k++) {
             if (!(found >> k & 1) || v[k].type != kValRef || v[k].num <= 0 ||
                 v[k].num > w->doc->max_num || w->queued[v[k].num])
                 continue;

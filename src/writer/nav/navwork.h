@@ -66,10 +66,15 @@ struct WrapSlot {
     int64_t key;
 };
 
-// The /Count an outline item (or the outline dictionary) gets.
+// What an outline item (or the outline dictionary) gets of the tree its
+// /First and /Next chains make: /Count (has_count 0 for an item without
+// children), and the numbers of its /Parent, /Prev, /Next, /First and /Last
+// (0: none).
 struct OutlineCount {
     int64_t num;
     int64_t count;
+    int has_count;
+    int64_t parent, prev, next, first, last;
 };
 
 // A value found in some span (an entry of a dictionary).
@@ -183,12 +188,14 @@ int nav_field_shows_value(const NavWork *w, int64_t n, const Span *s, const Valu
 int64_t nav_field_appearance(NavWork *w, int64_t n, const Span *s, const Value *d,
                              const PageXform *xf);
 
-// outline_count.cpp: the counts of the outline whose dictionary is object
-// root, kept in w; the count of item n (1, or 0 when it gets none); the
-// outline dictionary's text with its count.
+// outline_count.cpp: the tree of the outline whose dictionary is object
+// root, kept in w; what item n gets of it (null for an item outside it);
+// the outline dictionary's text with its count, first and last item; the
+// links of item n written into t.
 void nav_outline_counts(NavWork *w, int64_t root);
-int nav_outline_count(const NavWork *w, int64_t n, int64_t *count);
+const OutlineCount *nav_outline_item(const NavWork *w, int64_t n);
 void nav_outline_root(NavWork *w, int64_t n);
+void nav_outline_links(const OutlineCount *c, EdText *t);
 
 // optional_content.cpp: the catalog's /OCProperties as part 2 carries it.
 void nav_oc_properties(NavWork *w, EdText *out);

@@ -7,6 +7,11 @@
 // strict viewers take the count as written. The output's counts are those
 // of the tree it carries, each item open or closed as the input's /Count
 // says (an item without one is closed, as viewers take it).
+//
+// Readers go down an outline by /First and along by /Next; /Last, /Prev and
+// /Parent only repeat that tree, and writers get them wrong (a /Last that
+// names a grandchild, which PDFBox refuses). The output writes all five
+// links of the tree it counts, so that each item is in it once.
 #include <stdlib.h>
 #include <string.h>
 
@@ -21,6 +26,7 @@ struct Node {
     int64_t shown;   // descendants that show when it is open
     int64_t kids;
     int open;
+    int64_t prev, next, first, last;  // numbers, 0: none
 };
 
 // Heapsort by number, written here: a comparison called back through a
@@ -74,7 +80,7 @@ void nav_outline_counts(NavWork *w, int64_t root) {
         w->oom = 1;
         return;
     }
-    nodes[count++] = Node{root, -1, 0, 0, 1};
+    nodes[count++] = Node{root, -1, 0, 0, 1, 0, 0, 0, 0};
     seen[root] = 1;
     // Breadth first: every item comes after its parent. Each item is taken
     // once, so a chain that loops ends where it meets itself.
@@ -83,6 +89,7 @@ void nav_outline_counts(NavWork *w, int64_t root) {
         int open = 0;
         if (!item_links(w, nodes[q].num, &first, &next, &open)) continue;
         if (q > 0) nodes[q].open = open;
+        int64_t prev = -1;  // index of the last child so far
         for (int64_t c = first; c > 0 && c <= max && !seen[c];) {
             // An item that is no dictionary ends the chain: readers show
             // none from there on.
@@ -94,7 +101,13 @@ void nav_outline_counts(NavWork *w, int64_t root) {
                 w->oom = 1;
                 return;
             }
-            nodes[count++] = Node{c, q, 0, 0, 0};
+            nodes[count] = Node{c, q, 0, 0, 0, prev >= 0 ? nodes[prev].num : 0, 0, 0, 0};
+            if (prev >= 0)
+                nodes[prev].next = c;
+            else
+                nodes[q].first = c;
+            nodes[q].last = c;
+            prev = count++;
             c = next;
         }
     }
@@ -111,8 +124,9 @@ void nav_outline_counts(NavWork *w, int64_t root) {
     int64_t k = 0;
     for (int64_t i = 0; i < count; i++) {
         const Node &n = nodes[i];
-        if (i > 0 && n.kids == 0) continue;
-        out[k++] = OutlineCount{n.num, i == 0 || n.open ? n.shown : -n.shown};
+        out[k++] = OutlineCount{n.num, i == 0 || n.open ? n.shown : -n.shown, i == 0 || n.kids > 0,
+                                n.parent >= 0 ? nodes[n.parent].num : 0, n.prev, n.next,
+                                n.first, n.last};
     }
     sort_by_num(out, k);
     free(w->counts_of);
@@ -120,7 +134,7 @@ void nav_outline_counts(NavWork *w, int64_t root) {
     w->ncounts = k;
 }
 
-int nav_outline_count(const NavWork *w, int64_t n, int64_t *count) {
+const OutlineCount *nav_outline_item(const NavWork *w, int64_t n) {
     int64_t lo = 0, hi = w->ncounts;
     while (lo < hi) {
         int64_t mid = lo + (hi - lo) / 2;
@@ -129,23 +143,45 @@ int nav_outline_count(const NavWork *w, int64_t n, int64_t *count) {
         else
             hi = mid;
     }
-    if (lo >= w->ncounts || w->counts_of[lo].num != n) return 0;
-    *count = w->counts_of[lo].count;
-    return 1;
+    return lo < w->ncounts && w->counts_of[lo].num == n ? &w->counts_of[lo] : nullptr;
 }
 
-// The outline dictionary n with its /Count.
+static void put_link(EdText *t, const char *key, int64_t n) {
+    if (n <= 0) return;
+    ed_str(t, key);
+    ed_ref(t, n);
+}
+
+void nav_outline_links(const OutlineCount *c, EdText *t) {
+    put_link(t, " /Parent", c->parent);
+    put_link(t, " /Prev", c->prev);
+    put_link(t, " /Next", c->next);
+    put_link(t, " /First", c->first);
+    put_link(t, " /Last", c->last);
+    if (c->has_count) {
+        ed_str(t, " /Count");
+        ed_num(t, (double)c->count);
+    }
+}
+
+// The outline dictionary n with its /Count and first and last items.
 void nav_outline_root(NavWork *w, int64_t n) {
     Span s;
     Value d;
-    int64_t count = 0;
-    if (!nav_obj_dict(w, n, &s, &d) || !nav_outline_count(w, n, &count)) return;
+    const OutlineCount *c = nav_outline_item(w, n);
+    if (!nav_obj_dict(w, n, &s, &d) || !c) return;
     EdText t;
     ed_init(&t);
     ed_str(&t, "<<");
-    ed_entries_but(&t, &s, &d, "Count");
-    ed_str(&t, " /Count");
-    ed_num(&t, (double)count);
+    nav_each_entry(s.buf, &d, [&](const Token &k, const Value &v) {
+        if (!v.err && !tok_is_name(s.buf, &k, "Count") && !tok_is_name(s.buf, &k, "First") &&
+            !tok_is_name(s.buf, &k, "Last")) {
+            ed_span(&t, s.buf, k.start, k.end);
+            ed_span(&t, s.buf, v.start, v.end);
+        }
+        return 1;
+    });
+    nav_outline_links(c, &t);
     ed_str(&t, " >>");
     nav_set_text(w, n, &t);
 }
