@@ -70,15 +70,16 @@ std::string cidset_of(const wu::OutFile &f) {
 }
 
 TEST(CarriedCidFonts, CidToGidMapAndPartOneCidSet) {
-    // Under /Identity, every glyph with an outline: CIDs 0 to 680 but 1 to
-    // 3, in 86 bytes.
+    // Under /Identity, every glyph the program holds: CIDs 0 to 680, in 86
+    // bytes, the spaces (glyphs 1 to 3, without outlines) among them; under
+    // the map, CIDs 0 to 3 (CID 2 is glyph 3, a space; CID 4 maps to 0).
     const std::string identity = "identity";
     struct Row {
         Font font;
         std::string part1, part2;  // the CIDSet's data, or "none"
     } rows[] = {
         {{"subset with a map", "ABCDEF+LiberationSans", "/CIDToGIDMap 9 0 R", "", true},
-         std::string("\xD0", 1),
+         std::string("\xF0", 1),
          "none"},
         {{"subset without a map", "ABCDEF+LiberationSans", "", "", true}, identity, "none"},
         {{"not a subset", "LiberationSans", "", "", true}, "none", "none"},
@@ -113,7 +114,7 @@ TEST(CarriedCidFonts, CidToGidMapAndPartOneCidSet) {
                 continue;
             }
             ASSERT_EQ(got.size(), 86u);
-            EXPECT_EQ((unsigned char)got[0], 0x8F);
+            EXPECT_EQ((unsigned char)got[0], 0xFF);
             EXPECT_EQ((unsigned char)got[85], 0x80) << "CID 680 is the last";
         }
     }

@@ -65,12 +65,17 @@ TEST(ConvertLayout, OnePageWithoutResources) {
         "<< /Type /Catalog /Pages 2 0 R /Metadata 15 0 R /OutputIntents [ 14 0 R ] >>\nendobj\n");
     EXPECT_EQ(wu::dict(r.f, 2), "<< /Type /Pages /Count 1 /Kids [3 0 R]>>\nendobj\n");
     EXPECT_NE(r.f.trailer.find("/Root 1 0 R /Info 16 0 R"), std::string::npos);
-    // Objects appear in number order; every one of 1..16 is in use.
+    // Objects appear in number order. No text shows the embedded font, so
+    // its numbers (6..10) stay free, as does 12, which no page names.
+    int64_t last = 0;
     for (int64_t k = 1; k < 17; k++) {
-        ASSERT_GE(r.f.offsets[k], 0) << k;
-        if (k > 1) {
-            EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
+        if ((k >= 6 && k <= 10) || k == 12) {
+            EXPECT_LT(r.f.offsets[k], 0) << k;
+            continue;
         }
+        ASSERT_GE(r.f.offsets[k], 0) << k;
+        EXPECT_GT(r.f.offsets[k], last) << k;
+        last = r.f.offsets[k];
     }
     // The content, unfiltered in the input, is written compressed.
     const std::string form = wu::dict(r.f, 4);
@@ -79,8 +84,7 @@ TEST(ConvertLayout, OnePageWithoutResources) {
                          0),
               0u)
         << form;
-    EXPECT_TRUE(form.find(" /Resources << /Font << /F1 6 0 R >> >> >> ") != std::string::npos)
-        << form;
+    EXPECT_TRUE(form.find(" /Resources << >> >> ") != std::string::npos) << form;
     EXPECT_EQ(wu::data(r.f, 4), "0 0 m 10 10 l S");
     // The new page names its form, content stream and the profile.
     EXPECT_EQ(wu::dict(r.f, 3),
@@ -109,9 +113,9 @@ TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
         Result r = convert(in, part);
         ASSERT_EQ(r.rc, 1) << r.err;
         std::string id = id_of(in + (part == 1 ? "1" : "2"));
-        // Part 1 adds the font's CIDSet.
-        std::string want = "trailer\n<< /Size " + std::string(part == 1 ? "18" : "17") +
-            " /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
+        // The embedded font is not shown: part 1 adds no CIDSet for it.
+        std::string want =
+            "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
         EXPECT_EQ(r.f.trailer, want);
         std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
         EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");

@@ -117,7 +117,9 @@ TEST(PdfaObjects, ProfileIntentAndInfoObjectsForBothParts) {
         write_pdfa_objects(&b.o, F, part, &kNoMeta);
         ASSERT_FALSE(b.o.failed);
         EXPECT_EQ(b.o.offsets[F + 5], 9);
-        for (int64_t n = F + 5; n <= F + 10; n++)
+        // F + 6 stays free: pages name the profile's space directly.
+        EXPECT_LT(b.o.offsets[F + 6], 0);
+        for (int64_t n : {F + 5, F + 7, F + 8, F + 9, F + 10})
             EXPECT_EQ(b.object(n).rfind(std::to_string(n) + " 0 obj\n", 0), 0u) << n;
 
         // The profile and the marker, compressed.
@@ -131,7 +133,6 @@ TEST(PdfaObjects, ProfileIntentAndInfoObjectsForBothParts) {
             return fx::zlib_uncompress(obj.substr(from, to - from));
         };
         EXPECT_EQ(inflated(F + 5, "/N 3 "), icc);
-        EXPECT_EQ(b.object(F + 6), "12 0 obj\n[ /ICCBased 11 0 R ]\nendobj\n");
         const std::string marker = "GTS_PDFA1:outputintent\n<" + hex(icc) + ">\n";
         EXPECT_EQ(marker.size(), 26 + 2 * icc.size());
         EXPECT_EQ(inflated(F + 7, ""), marker);
@@ -224,7 +225,7 @@ std::string small_file(int part) {
     out_begin_obj(&b.o, 3);
     out_str(&b.o,
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
-            "/F1 5 0 R >> /ColorSpace << /DefaultRGB 11 0 R >> >> /Contents 4 0 R "
+            "/F1 5 0 R >> /ColorSpace << /DefaultRGB [ /ICCBased 10 0 R ] >> >> /Contents 4 0 R "
             ">>\nendobj\n");
     const std::string content =
         "0 0.5 1 rg 72 600 200 50 re f\nBT /F1 24 Tf 72 700 Td <" + codes + "> Tj ET\n";

@@ -104,6 +104,10 @@ struct CarryPlan {
     int64_t ncollected, cap_collected;
     int64_t *carried_old;  // objects written, in output order
     int64_t *carried_new;
+    // Indexes into the carried lists in ascending carried_new, where that
+    // order is not the lists' own (kept fonts take the numbers of their
+    // place among the resources after later numbers are given); else null.
+    int64_t *by_new;
     signed char *carried_check;  // each one's text: kTextSound, kTextClosable or kTextBroken
     int64_t ncarried, cap_carried;
     int64_t null_num;  // free number that references to nothing read as; 0 if unused
@@ -143,6 +147,9 @@ struct CarryPlan {
 // The carried object that input object old_num becomes, as an index into
 // the plan's carried lists, or -1.
 int64_t carried_index_of(const CarryPlan *p, int64_t old_num);
+// Makes carried_index_of find every carried object once the numbering is
+// complete: 0, or -1 when memory runs out.
+int carry_index_numbers(CarryPlan *p);
 
 // Objects of the output's own are keyed after the input's numbers.
 static inline int64_t carry_own_first(const CarryPlan *p) { return p->doc->max_num + 1; }

@@ -151,8 +151,42 @@ int carry_marked(const CarryPlan *p, int64_t n, int bit) {
 int64_t carried_index_of(const CarryPlan *p, int64_t old_num) {
     int64_t n = objmap_get(&p->map, old_num);
     if (n <= 0) return -1;
-    int64_t lo = first_not_below(p->ncarried, [&](int64_t i) { return p->carried_new[i] < n; });
-    return lo < p->ncarried && p->carried_new[lo] == n && p->carried_old[lo] == old_num ? lo : -1;
+    const int64_t *by = p->by_new;
+    auto at = [&](int64_t k) { return by ? by[k] : k; };
+    int64_t lo =
+        first_not_below(p->ncarried, [&](int64_t k) { return p->carried_new[at(k)] < n; });
+    if (lo >= p->ncarried) return -1;
+    int64_t i = at(lo);
+    return p->carried_new[i] == n && p->carried_old[i] == old_num ? i : -1;
+}
+
+struct NumIndex {
+    int64_t num, index;
+};
+
+static int by_num(const void *a, const void *b) {
+    int64_t x = ((const NumIndex *)a)->num, y = ((const NumIndex *)b)->num;
+    return x < y ? -1 : x > y;
+}
+
+int carry_index_numbers(CarryPlan *p) {
+    free(p->by_new);
+    p->by_new = nullptr;
+    int sorted = 1;
+    for (int64_t i = 1; i < p->ncarried && sorted; i++)
+        sorted = p->carried_new[i - 1] < p->carried_new[i];
+    if (sorted) return 0;
+    NumIndex *pairs = (NumIndex *)malloc((size_t)p->ncarried * sizeof(NumIndex));
+    p->by_new = (int64_t *)malloc((size_t)p->ncarried * sizeof(int64_t));
+    if (!pairs || !p->by_new) {
+        free(pairs);
+        return -1;
+    }
+    for (int64_t i = 0; i < p->ncarried; i++) pairs[i] = NumIndex{p->carried_new[i], i};
+    qsort(pairs, (size_t)p->ncarried, sizeof(NumIndex), by_num);
+    for (int64_t i = 0; i < p->ncarried; i++) p->by_new[i] = pairs[i].index;
+    free(pairs);
+    return 0;
 }
 
 static void push_collected(CarryPlan *p, int64_t n) {
@@ -248,6 +282,7 @@ void carry_free(CarryPlan *p) {
     free(p->collected);
     free(p->carried_old);
     free(p->carried_new);
+    free(p->by_new);
     free(p->carried_check);
     free(p->seen);
     free(p->big);

@@ -1,5 +1,6 @@
 // The PDF/A identity of every output, objects F+5..F+10:
-//   F + 5  the sRGB ICC profile stream     F + 6  [ /ICCBased F+5 ]
+//   F + 5  the sRGB ICC profile stream     F + 6  free (pages name the
+//                                                 profile's space directly)
 //   F + 7  output-intent marker stream     F + 8  the GTS_PDFA1 output intent
 //   F + 9  XMP metadata packet             F + 10 document information
 // The profile and the intent are the same in every output; the packet and the
@@ -46,9 +47,6 @@ static void write_deflated_stream(Out *o, int64_t num, const char *entries,
 // curves repeat, the hexadecimal text doubles the profile).
 static void write_profile_objects(Out *o, int64_t F) {
     write_deflated_stream(o, F + 5, "/N 3 ", g_icc_esrgb, g_icc_esrgb_len);
-
-    out_begin_obj(o, F + 6);
-    out_fmt(o, "[ /ICCBased %ld 0 R ]\nendobj\n", (long)(F + 5));
 
     static const char kMarker[] = "GTS_PDFA1:outputintent\n";
     static const char kHex[] = "0123456789abcdef";
