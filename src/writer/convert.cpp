@@ -27,6 +27,7 @@
 #include "writer/carry/carry_filters.h"
 #include "writer/carry/carry_forms.h"
 #include "writer/carry/carry_number.h"
+#include "writer/carry/carry_reach.h"
 #include "writer/carry/carry_write.h"
 #include "writer/carry/change_plan.h"
 #include "writer/carry/cmyk_forms.h"
@@ -310,6 +311,8 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
         conv_free(&s);
         return 0;
     }
+    // Objects that only entries the changes remove name are not written.
+    if (carry_reach(&s.plan) != 0) return fail_oom(&s);
     // One more slot: the CMYK profile's number, taken when it is written.
     if (out_init(&s.out, s.plan.size + 1) != 0) return fail_oom(&s);
     open_output(&s, doc, out_path);

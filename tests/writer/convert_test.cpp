@@ -66,10 +66,10 @@ TEST(ConvertLayout, OnePageWithoutResources) {
     EXPECT_EQ(wu::dict(r.f, 2), "<< /Type /Pages /Count 1 /Kids [3 0 R]>>\nendobj\n");
     EXPECT_NE(r.f.trailer.find("/Root 1 0 R /Info 16 0 R"), std::string::npos);
     // Objects appear in number order. No text shows the embedded font, so
-    // its numbers (6..10) stay free, as does 12, which no page names.
+    // its numbers (6..10) stay free, as do 12 and 13, which nothing names.
     int64_t last = 0;
     for (int64_t k = 1; k < 17; k++) {
-        if ((k >= 6 && k <= 10) || k == 12) {
+        if ((k >= 6 && k <= 10) || k == 12 || k == 13) {
             EXPECT_LT(r.f.offsets[k], 0) << k;
             continue;
         }

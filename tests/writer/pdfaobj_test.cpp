@@ -27,16 +27,6 @@ const DocMeta kNoMeta{};  // an input that describes nothing of itself
 
 std::string profile() { return std::string((const char *)g_icc_esrgb, g_icc_esrgb_len); }
 
-std::string hex(const std::string &bytes) {
-    static const char d[] = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : bytes) {
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
-
 struct Built {
     Out o{};
     explicit Built(int64_t nobj) { EXPECT_EQ(out_init(&o, nobj), 0); }
@@ -117,12 +107,14 @@ TEST(PdfaObjects, ProfileIntentAndInfoObjectsForBothParts) {
         write_pdfa_objects(&b.o, F, part, &kNoMeta);
         ASSERT_FALSE(b.o.failed);
         EXPECT_EQ(b.o.offsets[F + 5], 9);
-        // F + 6 stays free: pages name the profile's space directly.
+        // F + 6 and F + 7 stay free: nothing names a colour space or a
+        // second copy of the profile there.
         EXPECT_LT(b.o.offsets[F + 6], 0);
-        for (int64_t n : {F + 5, F + 7, F + 8, F + 9, F + 10})
+        EXPECT_LT(b.o.offsets[F + 7], 0);
+        for (int64_t n : {F + 5, F + 8, F + 9, F + 10})
             EXPECT_EQ(b.object(n).rfind(std::to_string(n) + " 0 obj\n", 0), 0u) << n;
 
-        // The profile and the marker, compressed.
+        // The profile, compressed.
         auto inflated = [&](int64_t n, const std::string &entries) {
             std::string obj = b.object(n);
             size_t at = obj.find(" >>\nstream\n");
@@ -133,9 +125,6 @@ TEST(PdfaObjects, ProfileIntentAndInfoObjectsForBothParts) {
             return fx::zlib_uncompress(obj.substr(from, to - from));
         };
         EXPECT_EQ(inflated(F + 5, "/N 3 "), icc);
-        const std::string marker = "GTS_PDFA1:outputintent\n<" + hex(icc) + ">\n";
-        EXPECT_EQ(marker.size(), 26 + 2 * icc.size());
-        EXPECT_EQ(inflated(F + 7, ""), marker);
         EXPECT_EQ(b.object(F + 8),
                   "14 0 obj\n<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier "
                   "(sRGB IEC61966-2.1) /Info (sRGB IEC61966-2.1) /DestOutputProfile 11 0 R "

@@ -110,6 +110,10 @@ struct CarryPlan {
     int64_t *by_new;
     signed char *carried_check;  // each one's text: kTextSound, kTextClosable or kTextBroken
     int64_t ncarried, cap_carried;
+    // Per carried object: 1 where no text the output writes names it (the
+    // changes planned for the texts removed every entry that did); null
+    // when every one is named.
+    unsigned char *unreached;
     int64_t null_num;  // free number that references to nothing read as; 0 if unused
     int64_t size;      // /Size of the output
     int32_t oom;

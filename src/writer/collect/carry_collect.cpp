@@ -171,6 +171,7 @@ static int by_num(const void *a, const void *b) {
 
 int carry_index_numbers(CarryPlan *p) {
     free(p->by_new);
+    free(p->unreached);
     p->by_new = nullptr;
     int sorted = 1;
     for (int64_t i = 1; i < p->ncarried && sorted; i++)
@@ -283,6 +284,7 @@ void carry_free(CarryPlan *p) {
     free(p->carried_old);
     free(p->carried_new);
     free(p->by_new);
+    free(p->unreached);
     free(p->carried_check);
     free(p->seen);
     free(p->big);

@@ -5,8 +5,8 @@
 //                            its content, the content stream that draws it
 //   F = 3N + 3 .. F + 4      the embedded font (free entries where no
 //                            font shows it)
-//   F + 5 .. F + 10          sRGB profile, a free entry, output-intent
-//                            marker, output intent, XMP metadata, information
+//   F + 5 .. F + 10          sRGB profile, two free entries, output
+//                            intent, XMP metadata, information
 //   C = F + 11 ...           the carried objects, then the objects added for
 //                            them (CIDSet streams, the CMYK input profile)
 #pragma once
@@ -17,7 +17,7 @@ struct Layout {
     int64_t font;           // F: the Type 0 font; F + 1 .. F + 4 its parts
     int64_t icc;            // the sRGB ICC profile stream
     int64_t rgb_space;      // free: pages name [/ICCBased icc] directly
-    int64_t intent_marker;  // the stream that marks the output intent
+    int64_t intent_marker;  // free
     int64_t intent;         // the GTS_PDFA1 output intent
     int64_t metadata;       // the XMP packet
     int64_t info;           // the document information dictionary

@@ -1,0 +1,99 @@
+// Which carried objects the output names. Collection follows every
+// reference of the input's texts, but writing removes entries from some of
+// them (object metadata of foreign schemas, transfer functions, a CIDSet
+// that is replaced, transparency groups in part 1 ...): what only such an
+// entry named would be written with nothing naming it. The texts are read
+// as they will be written, from the objects that the pages and the catalog
+// name on, and what none of them reaches is left out; its number stays a
+// free entry of the cross-reference table.
+#include "writer/carry/carry_reach.h"
+
+#include <stdlib.h>
+
+#include "base/mem.h"
+#include "reader/value.h"
+#include "writer/carry/carry_write.h"
+#include "writer/collect/carried.h"
+#include "writer/collect/text_changes.h"
+
+// Whether the planned changes drop whatever stands in [a, b) of the text.
+static int removed(const EditList *el, int64_t a, int64_t b) {
+    for (int32_t k = 0; k < el->count; k++) {
+        const Edit *e = &el->items[k];
+        if (e->a < e->b && e->a <= a && b <= e->b) return 1;
+    }
+    return 0;
+}
+
+// Whether a planned change can take a reference out of a carried text: a
+// rule's edit, or a kept font's descriptor written from a text of its own
+// after the references of the input's were followed.
+static int may_remove(const CarryPlan *p) {
+    if (p->nadds > 0) return 1;
+    const Validity *v = p->validity;
+    if (!v) return 0;
+    for (int64_t i = 0; i < v->nflags; i++)
+        if (v->flags[i] & kVEdit) return 1;
+    return 0;
+}
+
+int carry_reach(CarryPlan *p) {
+    free(p->unreached);
+    p->unreached = nullptr;
+    if (p->ncarried == 0 || !may_remove(p)) return 0;
+    const Doc *doc = p->doc;
+    unsigned char *reached = (unsigned char *)calloc((size_t)p->ncarried, 1);
+    int64_t *todo = (int64_t *)malloc((size_t)p->ncarried * sizeof(int64_t));
+    FreeOnExit<int64_t> free_todo(todo);
+    if (!reached || !todo) {
+        free(reached);
+        return -1;
+    }
+    int64_t ntodo = 0;
+    auto reach = [&](int64_t i) {
+        if (i < 0 || reached[i]) return;
+        reached[i] = 1;
+        todo[ntodo++] = i;
+    };
+    // The objects that the pages, the catalog and the navigation name.
+    for (int64_t q = 0; q < p->ncollected; q++) reach(carried_index_of(p, p->collected[q]));
+
+    EditList el = {nullptr, 0, 0, 0};
+    FreeOnExit<Edit> free_edits(el.items);
+    while (ntodo > 0) {
+        int64_t i = todo[--ntodo];
+        CarriedText ct;
+        const CarryEdit *ed = carry_edit_of(p, p->carried_old[i]);
+        if (ed) {
+            ct = CarriedText{};
+            ct.t = ed->text;
+            ct.len = ed->len;
+        } else if (carried_text(doc, doc_find(doc, p->carried_old[i]), &ct,
+                                p->carried_check[i]) < 0) {
+            free(reached);
+            return -1;
+        }
+        FreeOnExit<unsigned char> free_owned(ct.owned);
+        if (!ct.t) continue;
+        if (carried_edits(p, i, ct.t, ct.len, &el) < 0) {
+            free(reached);
+            return -1;
+        }
+        Lexer lx;
+        lex_init(&lx, ct.t, 0, ct.len, kLexObjects);
+        int64_t n, start, end;
+        while (ref_next(&lx, &n, &start, &end))
+            if (!removed(&el, start, end)) reach(carried_index_of(p, n));
+    }
+    int64_t left = 0;
+    for (int64_t i = 0; i < p->ncarried; i++) {
+        reached[i] = !reached[i];
+        left += reached[i];
+    }
+    if (left == 0) {
+        free(reached);
+        return 0;
+    }
+    p->unreached = reached;
+    return 0;
+}
