@@ -158,10 +158,11 @@ TEST(ConvertLayout, TwoConversionsAreIdenticalAndLevelsDifferOnlyInMetadata) {
     ASSERT_EQ(a.rc, 1) << a.err;
     EXPECT_EQ(a.f.bytes, b.f.bytes);
     ASSERT_EQ(one.rc, 1);
-    // Up to the font's descriptor, which names a CIDSet in part 1 only.
-    int64_t descriptor = 3 * 3 + 3 + 4;
-    EXPECT_EQ(a.f.bytes.substr(0, a.f.offsets[descriptor]),
-              one.f.bytes.substr(0, one.f.offsets[descriptor]));
+    // Up to the embedded font's program: its descriptors name a CIDSet in
+    // part 1 only.
+    int64_t program = 3 * 3 + 3 + 2;
+    EXPECT_EQ(a.f.bytes.substr(0, a.f.offsets[program]),
+              one.f.bytes.substr(0, one.f.offsets[program]));
     EXPECT_NE(a.f.bytes, one.f.bytes);
 }
 

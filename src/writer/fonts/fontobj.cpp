@@ -272,9 +272,8 @@ int write_face_objects(Out *o, int face, const FaceObjects *fo, const GlyphUse *
     int64_t num = fo->num, cidset = fo->cidset;
     // The face's own Type 0 font, its descendant and descriptor are there
     // for the fonts that name it (a field's appearance names the embedded
-    // font); the groups have fonts and descriptors of their own, but the
-    // embedded font's stand at F wherever the face is shown.
-    if (fo->named || face == 0) write_type0(o, num, face, name, num + 3, num + 4, 0, glyphs);
+    // font); the groups have fonts and descriptors of their own.
+    if (fo->named) write_type0(o, num, face, name, num + 3, num + 4, 0, glyphs);
     if (write_face_program(o, num + 2, face, keep) != 0) return -1;
 
     Buf cmap;
@@ -299,7 +298,7 @@ int write_face_objects(Out *o, int face, const FaceObjects *fo, const GlyphUse *
     out_str(o, "\nendstream\nendobj\n");
     free(cmap.data);
 
-    if (fo->named || face == 0) write_descriptor(o, num + 4, face, name, nullptr, num + 2, cidset);
+    if (fo->named) write_descriptor(o, num + 4, face, name, nullptr, num + 2, cidset);
     if (cidset > 0) write_face_cidset(o, cidset, keep);
     if (fo->w_obj > 0) {
         out_begin_obj(o, fo->w_obj);
