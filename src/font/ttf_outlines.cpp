@@ -44,6 +44,4 @@ int ttf_outline_glyphs(const TtfFont *f, unsigned char bits[8192]) {
     return glyphs_with(f, 0, bits);
 }
 
-int ttf_held_glyphs(const TtfFont *f, unsigned char bits[8192]) {
-    return glyphs_with(f, 1, bits);
-}
+int ttf_held_glyphs(const TtfFont *f, unsigned char bits[8192]) { return glyphs_with(f, 1, bits); }

@@ -165,6 +165,25 @@ inline std::string check_refs(const OutFile &f) {
     return "";
 }
 
+// Every in-use object is named, through the objects the trailer names:
+// returns the first that nothing names, or "" when there is none.
+inline std::string unreferenced(const OutFile &f) {
+    std::vector<char> reached(f.offsets.size(), 0);
+    std::vector<int64_t> todo = refs(f.trailer);
+    while (!todo.empty()) {
+        int64_t k = todo.back();
+        todo.pop_back();
+        if (k <= 0 || k >= (int64_t)f.offsets.size() || reached[k] || f.offsets[k] < 0) continue;
+        reached[k] = 1;
+        for (int64_t r : refs(dict(f, k))) todo.push_back(r);
+    }
+    for (size_t k = 1; k < f.offsets.size(); k++)
+        if (f.offsets[k] >= 0 && !reached[k])
+            return "nothing names object " + std::to_string(k) + ": " +
+                dict(f, (int64_t)k).substr(0, 80);
+    return "";
+}
+
 // The object number that "/name N 0 R" in text names, 0 when none.
 inline int64_t ref_of(const std::string &text, const std::string &name) {
     std::string key = "/" + name + " ";
@@ -271,6 +290,7 @@ inline Converted convert_keep(const std::string &name, const std::string &pdf, i
         c.f = parse_out(fx::read_file(c.path));
         EXPECT_EQ(c.f.error, "") << name;
         EXPECT_EQ(check_refs(c.f), "") << name;
+        EXPECT_EQ(unreferenced(c.f), "") << name;
     }
     return c;
 }

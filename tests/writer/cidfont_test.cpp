@@ -90,8 +90,7 @@ TEST(CarriedCidFonts, CidToGidMapAndPartOneCidSet) {
         {{"CIDSet wrong, not a subset", "LiberationSans", "", "/CIDSet 10 0 R", true},
          identity,
          "none"},
-        {{"CIDSet wrong, program unreadable", "ABCDEF+LiberationSans", "", "/CIDSet 10 0 R",
-          false},
+        {{"CIDSet wrong, program unreadable", "ABCDEF+LiberationSans", "", "/CIDSet 10 0 R", false},
          "\x80",
          "none"},
     };

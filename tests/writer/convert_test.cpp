@@ -39,6 +39,7 @@ Result convert(const std::string &pdf, int level = 2) {
         r.f = wu::parse_out(fx::read_file(out));
         EXPECT_EQ(r.f.error, "") << "structure of " << out;
         EXPECT_EQ(wu::check_refs(r.f), "");
+        EXPECT_EQ(wu::unreferenced(r.f), "");
     }
     unlink(out.c_str());
     return r;
@@ -476,6 +477,7 @@ TEST(SafeOutput, AnOutputWrittenInPiecesIsTheOutputWrittenWhole) {
     wu::OutFile f = wu::parse_out(pieces);
     EXPECT_EQ(f.error, "");
     EXPECT_EQ(wu::check_refs(f), "");
+    EXPECT_EQ(wu::unreferenced(f), "");
 
     // A FIFO is no file to replace: the output is built whole and written
     // to it at the end, and it must be the same bytes.

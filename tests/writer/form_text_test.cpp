@@ -26,6 +26,7 @@ wu::OutFile convert(const std::string &name, const std::string &pdf, std::string
     wu::OutFile f = wu::parse_out(fx::read_file(path));
     EXPECT_EQ(f.error, "");
     EXPECT_EQ(wu::check_refs(f), "");
+    EXPECT_EQ(wu::unreferenced(f), "");
     if (out_path) *out_path = path;
     return f;
 }

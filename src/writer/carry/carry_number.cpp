@@ -316,8 +316,7 @@ int carry_plan(CarryPlan *p, const Layout *layout, const PageFonts *pages) {
     if (p->font_key > 0) p->faces[0].named = 1;
     // The embedded font's CIDSet, where it is written: F + 5 on is taken by
     // the layout.
-    if (p->level == 1 && (p->faces[0].named || p->faces[0].w_obj > 0))
-        p->faces[0].cidset = next++;
+    if (p->level == 1 && (p->faces[0].named || p->faces[0].w_obj > 0)) p->faces[0].cidset = next++;
     p->size = next;
     if (w.need_null) {
         // The lowest C + q that stays unwritten, else one more number.

@@ -68,8 +68,8 @@ int carry_reach(CarryPlan *p) {
             ct = CarriedText{};
             ct.t = ed->text;
             ct.len = ed->len;
-        } else if (carried_text(doc, doc_find(doc, p->carried_old[i]), &ct,
-                                p->carried_check[i]) < 0) {
+        } else if (carried_text(doc, doc_find(doc, p->carried_old[i]), &ct, p->carried_check[i]) <
+                   0) {
             free(reached);
             return -1;
         }

@@ -10,8 +10,7 @@
 // The planned changes to carried object i's text t (a stream dictionary or
 // an object's value) into el: 1, or 0 when the text is written as it is
 // (renumbered only), -1 when memory runs out.
-int carried_edits(const CarryPlan *p, int64_t i, const unsigned char *t, int64_t len,
-                  EditList *el);
+int carried_edits(const CarryPlan *p, int64_t i, const unsigned char *t, int64_t len, EditList *el);
 // Carried object i's text, renumbered and with the planned changes.
 void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned char *t, int64_t len);
 // Every carried object that a written text names, through the changes

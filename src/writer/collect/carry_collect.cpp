@@ -153,8 +153,7 @@ int64_t carried_index_of(const CarryPlan *p, int64_t old_num) {
     if (n <= 0) return -1;
     const int64_t *by = p->by_new;
     auto at = [&](int64_t k) { return by ? by[k] : k; };
-    int64_t lo =
-        first_not_below(p->ncarried, [&](int64_t k) { return p->carried_new[at(k)] < n; });
+    int64_t lo = first_not_below(p->ncarried, [&](int64_t k) { return p->carried_new[at(k)] < n; });
     if (lo >= p->ncarried) return -1;
     int64_t i = at(lo);
     return p->carried_new[i] == n && p->carried_old[i] == old_num ? i : -1;

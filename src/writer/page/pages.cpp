@@ -201,8 +201,7 @@ static int read_content(const PageWrite *pw, const PageEntries *pe_in, int64_t p
     // Content that neither pass changed is the input's: its stream is copied
     // as it is encoded where it decodes to it whole.
     FormData fd;
-    form_data(doc, recoloured || rewritten ? nullptr : single_stream(doc, &pe), content, clen,
-              &fd);
+    form_data(doc, recoloured || rewritten ? nullptr : single_stream(doc, &pe), content, clen, &fd);
 
     *fd_out = fd;
     *uses_out = uses_cmyk;
