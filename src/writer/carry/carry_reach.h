@@ -4,6 +4,7 @@
 #include "writer/collect/carry.h"
 
 // After the changes are planned: marks in p->unreached the carried objects
-// that no written text names, which are then not written. 0, or -1 when
-// memory runs out.
-int carry_reach(CarryPlan *p);
+// that no written text names, the pages' resources (res, per page; p null
+// for none) read as they are written; those are then not written. 0, or -1
+// when memory runs out.
+int carry_reach(CarryPlan *p, const ResText *res, int32_t npages);

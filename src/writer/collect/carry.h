@@ -141,6 +141,10 @@ struct CarryPlan {
     // What writing changes in the carried texts (text_changes.h); null when
     // nothing is planned. Owned by the conversion driver.
     struct Validity *validity;
+    // per object number 0..max_num: 1 where a text other than the pages'
+    // resources names it (the pages' resources are read again through the
+    // changes writing makes to them)
+    unsigned char *outside;
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num
@@ -164,9 +168,11 @@ static inline int carry_is_own(const CarryPlan *p, int64_t key) {
 int carry_init(CarryPlan *p, const Doc *doc);
 enum { kMarkDropped = 1, kMarkAppearance = 2 };
 
-// Notes the references of one resources text (or of any text the output
-// writes outside the carried objects: page and catalog entries).
+// Notes the references of a text the output writes outside the carried
+// objects (page and catalog entries); carry_collect_resources those of a
+// page's resources text.
 void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len);
+void carry_collect_resources(CarryPlan *p, const unsigned char *text, int64_t len);
 // Notes one object that a page names (a font of an indirect /Font dictionary).
 void carry_collect_num(CarryPlan *p, int64_t n);
 // The output writes text for input object n itself (taking the block): 0,

@@ -30,8 +30,9 @@ int carry_init(CarryPlan *p, const Doc *doc) {
     memset(p, 0, sizeof *p);
     p->doc = doc;
     p->seen = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
+    p->outside = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
     p->page_of = (int32_t *)malloc(((size_t)doc->max_num + 1) * sizeof(int32_t));
-    if (!p->seen || !p->page_of) return -1;
+    if (!p->seen || !p->outside || !p->page_of) return -1;
     for (int64_t n = 0; n <= doc->max_num; n++) p->page_of[n] = -1;
     for (int32_t i = 0; i < doc->pages.count; i++) {
         int64_t n = doc->pages.items[i].num;
@@ -230,8 +231,9 @@ static int big_insert(CarryPlan *p, int64_t n) {
     return 1;
 }
 
-static void collect_num(CarryPlan *p, int64_t n) {
+static void collect_num(CarryPlan *p, int64_t n, int outside) {
     if (n <= p->doc->max_num) {
+        if (outside) p->outside[n] = 1;
         if (p->seen[n]) return;
         p->seen[n] = 1;
     } else if (!big_insert(p, n)) {
@@ -241,14 +243,22 @@ static void collect_num(CarryPlan *p, int64_t n) {
 }
 
 void carry_collect_num(CarryPlan *p, int64_t n) {
-    if (n >= 0) collect_num(p, n);
+    if (n >= 0) collect_num(p, n, 1);
 }
 
-void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
+static void collect_text(CarryPlan *p, const unsigned char *text, int64_t len, int outside) {
     Lexer lx;
     lex_init(&lx, text, 0, len, kLexObjects);
     int64_t n, start, end;
-    while (ref_next(&lx, &n, &start, &end)) collect_num(p, n);
+    while (ref_next(&lx, &n, &start, &end)) collect_num(p, n, outside);
+}
+
+void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
+    collect_text(p, text, len, 1);
+}
+
+void carry_collect_resources(CarryPlan *p, const unsigned char *text, int64_t len) {
+    collect_text(p, text, len, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -286,6 +296,7 @@ void carry_free(CarryPlan *p) {
     free(p->unreached);
     free(p->carried_check);
     free(p->seen);
+    free(p->outside);
     free(p->big);
     memset(p, 0, sizeof *p);
 }
