@@ -21,15 +21,6 @@
 #include "writer/collect/carried.h"
 #include "writer/collect/text_changes.h"
 
-// Whether the planned changes drop whatever stands in [a, b) of the text.
-static int removed(const EditList *el, int64_t a, int64_t b) {
-    for (int32_t k = 0; k < el->count; k++) {
-        const Edit *e = &el->items[k];
-        if (e->a < e->b && e->a <= a && b <= e->b) return 1;
-    }
-    return 0;
-}
-
 // Whether a planned change can take a reference out of a carried text: a
 // rule's edit, or a kept font's descriptor written from a text of its own
 // after the references of the input's were followed.
@@ -54,15 +45,22 @@ static int resources_changed(const ResText *res, int32_t i) {
     return has_triggers(res[i].p, res[i].len) || has_repeated_keys(res[i].p, res[i].len);
 }
 
-// What a text names past the changes planned for it.
+// What a text names past the changes planned for it (el in text order): a
+// reference inside a range that a change replaces or removes is not
+// written.
 template <typename Reach>
 static void reach_refs(const CarryPlan *p, const unsigned char *t, int64_t len, const EditList *el,
                        Reach reach) {
     Lexer lx;
     lex_init(&lx, t, 0, len, kLexObjects);
-    int64_t n, start, end;
-    while (ref_next(&lx, &n, &start, &end))
-        if (!removed(el, start, end)) reach(carried_index_of(p, n));
+    int64_t n, start, end, covered_to = -1;
+    int32_t k = 0;
+    while (ref_next(&lx, &n, &start, &end)) {
+        for (; k < el->count && el->items[k].a <= start; k++)
+            if (el->items[k].a < el->items[k].b && el->items[k].b > covered_to)
+                covered_to = el->items[k].b;
+        if (end > covered_to) reach(carried_index_of(p, n));
+    }
 }
 
 int carry_reach(CarryPlan *p, const ResText *res, int32_t npages) {
