@@ -97,3 +97,7 @@ int ttf_post_gid_by_name(const TtfFont *f, const char *name, uint32_t len);
 // (ttf_outlines.cpp), as a bitmap (bit g % 8 of byte g / 8, all 65,536 bits
 // written). Returns their number, -1 when the font has no readable loca/glyf.
 int ttf_outline_glyphs(const TtfFont *f, unsigned char bits[8192]);
+// The glyphs the program holds, those without an outline (a space) among
+// them: every glyph whose 'loca' entry lies within 'glyf'. The same bitmap
+// and result.
+int ttf_held_glyphs(const TtfFont *f, unsigned char bits[8192]);

@@ -2,7 +2,8 @@
 // + 1 offsets into 'glyf' (16-bit halves of the offset when the
 // indexToLocFormat of 'head', at byte 50, is 0; 32-bit offsets when it is 1),
 // and glyph g has data exactly when offset g + 1 exceeds offset g. A glyph
-// without data (a space) has no outline.
+// without data (a space) has no outline, but the program holds it all the
+// same: only an entry that runs backwards or past 'glyf' holds no glyph.
 #include <string.h>
 
 #include "font/ttf.h"
@@ -12,7 +13,7 @@ static inline uint32_t rd32(const unsigned char *p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
-int ttf_outline_glyphs(const TtfFont *f, unsigned char bits[8192]) {
+static int glyphs_with(const TtfFont *f, int empty_too, unsigned char bits[8192]) {
     memset(bits, 0, 8192);
     uint32_t len, llen, glen;
     const unsigned char *head = ttf_table(f, kTtfHead, &len);
@@ -31,10 +32,16 @@ int ttf_outline_glyphs(const TtfFont *f, unsigned char bits[8192]) {
         uint64_t b =
             long_offsets ? rd32(l + 4 * (uint64_t)g + 4) : 2 * (uint64_t)rd16(l + 2 * g + 2);
         // An entry that points past 'glyf' holds no readable outline.
-        if (b > a && b <= glen) {
+        if ((b > a || (empty_too && b == a)) && b <= glen) {
             bits[g >> 3] |= (unsigned char)(1u << (g & 7));
             count++;
         }
     }
     return count;
 }
+
+int ttf_outline_glyphs(const TtfFont *f, unsigned char bits[8192]) {
+    return glyphs_with(f, 0, bits);
+}
+
+int ttf_held_glyphs(const TtfFont *f, unsigned char bits[8192]) { return glyphs_with(f, 1, bits); }

@@ -27,6 +27,7 @@
 #include "writer/carry/carry_filters.h"
 #include "writer/carry/carry_forms.h"
 #include "writer/carry/carry_number.h"
+#include "writer/carry/carry_reach.h"
 #include "writer/carry/carry_write.h"
 #include "writer/carry/change_plan.h"
 #include "writer/carry/cmyk_forms.h"
@@ -156,7 +157,7 @@ static int collect_pages(ConvState *s, const Doc *doc, int level) {
         // Pages that share their resources (inherited from one Pages node)
         // name nothing new after the first of them.
         if (i > 0 && s->res[i].p == s->res[i - 1].p && s->res[i].len == s->res[i - 1].len) continue;
-        carry_collect(&s->plan, s->res[i].p, s->res[i].len);
+        carry_collect_resources(&s->plan, s->res[i].p, s->res[i].len);
         // Fonts of an indirect /Font dictionary are the page's fonts as much
         // as those named in the resources text itself: they are collected
         // after it, so that they are analysed and redirected like those.
@@ -310,6 +311,8 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
         conv_free(&s);
         return 0;
     }
+    // Objects that only entries the changes remove name are not written.
+    if (carry_reach(&s.plan, s.res, s.npages) != 0) return fail_oom(&s);
     // One more slot: the CMYK profile's number, taken when it is written.
     if (out_init(&s.out, s.plan.size + 1) != 0) return fail_oom(&s);
     open_output(&s, doc, out_path);

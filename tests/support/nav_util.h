@@ -41,6 +41,7 @@ inline Converted convert(const std::string &name, const std::string &pdf, int le
         c.f = wu::parse_out(fx::read_file(c.path));
         EXPECT_EQ(c.f.error, "") << name;
         EXPECT_EQ(wu::check_refs(c.f), "") << name;
+        EXPECT_EQ(wu::unreferenced(c.f), "") << name;
     }
     return c;
 }

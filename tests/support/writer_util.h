@@ -165,6 +165,25 @@ inline std::string check_refs(const OutFile &f) {
     return "";
 }
 
+// Every in-use object is named, through the objects the trailer names:
+// returns the first that nothing names, or "" when there is none.
+inline std::string unreferenced(const OutFile &f) {
+    std::vector<char> reached(f.offsets.size(), 0);
+    std::vector<int64_t> todo = refs(f.trailer);
+    while (!todo.empty()) {
+        int64_t k = todo.back();
+        todo.pop_back();
+        if (k <= 0 || k >= (int64_t)f.offsets.size() || reached[k] || f.offsets[k] < 0) continue;
+        reached[k] = 1;
+        for (int64_t r : refs(dict(f, k))) todo.push_back(r);
+    }
+    for (size_t k = 1; k < f.offsets.size(); k++)
+        if (f.offsets[k] >= 0 && !reached[k])
+            return "nothing names object " + std::to_string(k) + ": " +
+                dict(f, (int64_t)k).substr(0, 80);
+    return "";
+}
+
 // The object number that "/name N 0 R" in text names, 0 when none.
 inline int64_t ref_of(const std::string &text, const std::string &name) {
     std::string key = "/" + name + " ";
@@ -209,8 +228,9 @@ inline bool is_type0_of(const std::string &d, const std::string &ps) {
         (d.size() == at + 7 + ps.size() || strchr(" \n/>", d[at + 7 + ps.size()]));
 }
 
-// The embedded font: the first Type 0 font over Liberation Sans whose
-// descendant's descriptor holds a FontFile2 (0 when none).
+// A font of the embedded face: the first Type 0 font over Liberation Sans
+// whose descendant's descriptor holds a FontFile2 (0 when none): the
+// embedded font F, or a redirected font's where F is not written.
 inline int64_t embedded_font(const OutFile &f) {
     for (int64_t k = 1; k < (int64_t)f.offsets.size(); k++) {
         std::string d = dict(f, k);
@@ -225,19 +245,19 @@ inline int64_t embedded_font(const OutFile &f) {
 // dictionary.
 inline int64_t first_carried(const OutFile &f) { return ref_of(f.trailer, "Info") + 1; }
 
-// Whether output object num is the embedded font F (found by
-// embedded_font), or the Type 0 font of a redirected font with metrics of
-// its own, sharing F's program and ToUnicode map.
+// The program a Type 0 font's descendant embeds (FontFile2), 0 for none.
+inline int64_t type0_program(const OutFile &f, int64_t font) {
+    int64_t cid = ref_of(dict(f, font), "DescendantFonts [");
+    return ref_of(dict(f, ref_of(dict(f, cid), "FontDescriptor")), "FontFile2");
+}
+// Whether output object num is the embedded font F, or the Type 0 font of a
+// redirected font with metrics of its own: either embeds the program F + 2
+// with the ToUnicode map F + 3 (F itself is written only where a font names
+// it).
 inline bool is_embedded_font(const OutFile &f, int64_t num, int64_t F) {
-    if (num == F) return true;
-    auto program = [&](int64_t font) {
-        int64_t cid = ref_of(dict(f, font), "DescendantFonts [");
-        return ref_of(dict(f, ref_of(dict(f, cid), "FontDescriptor")), "FontFile2");
-    };
     std::string d = dict(f, num);
-    return is_type0_of(d, "LiberationSans") &&
-        ref_of(d, "ToUnicode") == ref_of(dict(f, F), "ToUnicode") && program(num) > 0 &&
-        program(num) == program(F);
+    return is_type0_of(d, "LiberationSans") && ref_of(d, "ToUnicode") == F + 3 &&
+        type0_program(f, num) == F + 2;
 }
 // Whether output object num is a Type 0 font of the replacement face ps
 // whose descendant embeds a program.
@@ -248,7 +268,7 @@ inline bool is_face_font(const OutFile &f, int64_t num, const std::string &ps) {
     return ref_of(desc, "FontFile2") > 0 || ref_of(desc, "FontFile3") > 0;
 }
 inline bool is_embedded_font(const OutFile &f, int64_t num) {
-    return is_embedded_font(f, num, embedded_font(f));
+    return is_embedded_font(f, num, type0_program(f, embedded_font(f)) - 2);
 }
 
 // A conversion to PDF/A-2b (or part 1) kept on disk: its result, message, path and the
@@ -270,6 +290,7 @@ inline Converted convert_keep(const std::string &name, const std::string &pdf, i
         c.f = parse_out(fx::read_file(c.path));
         EXPECT_EQ(c.f.error, "") << name;
         EXPECT_EQ(check_refs(c.f), "") << name;
+        EXPECT_EQ(unreferenced(c.f), "") << name;
     }
     return c;
 }

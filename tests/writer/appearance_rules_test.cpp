@@ -214,7 +214,8 @@ TEST(AppearanceRules, AddedObjectsFollowTheCarriedOnesWithoutGaps) {
     EXPECT_GT(cidset, appearance);
     EXPECT_EQ(profile, cidset + 1);
     EXPECT_EQ(profile, f.size - 1);
-    for (int64_t k = 1; k < f.size; k++) EXPECT_GE(f.offsets[k], 0) << "object " << k << " free";
+    for (int64_t k = wu::first_carried(f); k < f.size; k++)
+        EXPECT_GE(f.offsets[k], 0) << "object " << k << " free";
 }
 
 }  // namespace

@@ -122,35 +122,64 @@ TEST(CarriedRules, BlendModesAreStandardNames) {
 }
 
 // Object metadata stays where its packet declares only predefined schemas
-// and is left out where it declares another (InDesign's own), or cannot be
-// read as one.
+// and uses only their properties of the edition the part refers to; it is
+// left out, and its packet not written, where it declares another schema
+// (InDesign's own), uses a property the schema does not define, or cannot
+// be read as one.
 TEST(CarriedRules, ObjectMetadataOnlyOfPredefinedSchemas) {
-    const std::string plain =
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+    auto packet = [](const std::string &decls, const std::string &body) {
+        return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
+               "xmlns:x='adobe:ns:meta/' x:xmptk='t'><rdf:RDF "
+               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+               "rdf:about='' " +
+            decls + ">" + body + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    };
+    const std::string mm =
+        "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+        "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'";
+    const std::string history =
+        "<xmpMM:History><rdf:Seq><rdf:li rdf:parseType='Resource'><stEvt:action>saved"
+        "</stEvt:action></rdf:li></rdf:Seq></xmpMM:History>";
+    const std::string plain = packet(
         "xmlns:dc='http://purl.org/dc/elements/1.1/' "
-        "xmlns:stRef='http://ns.adobe.com/xap/1.0/sType/ResourceRef#'/></rdf:RDF></x:xmpmeta>";
-    const std::string own =
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
-        "xmlns:idPriv='http://ns.adobe.com/xmp/InDesign/private'/></rdf:RDF></x:xmpmeta>";
+        "xmlns:stRef='http://ns.adobe.com/xap/1.0/sType/ResourceRef#' dc:format='image/jpeg'",
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>A</rdf:li></rdf:Alt></dc:title>");
+    const std::string own = packet("xmlns:idPriv='http://ns.adobe.com/xmp/InDesign/private'", "");
+    const std::string events = packet(mm + " xmpMM:DocumentID='d'", history);
+    // Later than the 2004 edition: part 2 validators take it, part 1's not.
+    const std::string original =
+        packet(mm, "<xmpMM:OriginalDocumentID>d</xmpMM:OriginalDocumentID>");
+    const std::string unknown = packet(mm + " xmpMM:Colour='red'", "");
+    const std::string unbound = packet("", "<xmpMM:DocumentID>d</xmpMM:DocumentID>");
+    // The tags of an image format are its properties, whatever they are.
+    const std::string tiff =
+        packet("xmlns:tiff='http://ns.adobe.com/tiff/1.0/' tiff:Anything='1'", "");
     struct Case {
         std::string packet;
+        int part;
         bool kept;
-    } cases[] = {{plain, true}, {own, false}, {"not a packet", false}};
+    } cases[] = {{plain, 2, true},          {plain, 1, true},    {own, 2, false},
+                 {events, 1, true},         {original, 2, true}, {original, 1, false},
+                 {unknown, 2, false},       {unbound, 2, false}, {tiff, 1, true},
+                 {"not a packet", 2, false}};
     for (const Case &t : cases) {
-        SCOPED_TRACE(t.packet);
+        SCOPED_TRACE(t.packet + " part " + std::to_string(t.part));
         fx::PdfBuilder b;
         wu::one_page(b, "<< /XObject << /Im 5 0 R >> >>", "q 9 0 0 9 0 0 cm /Im Do Q");
         b.stream(5, "\x7f",
                  "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
                  "/BitsPerComponent 8 /Metadata 6 0 R");
         b.stream(6, t.packet, "/Type /Metadata /Subtype /XML");
-        wu::Converted c = wu::convert_keep("object-metadata", b.finish(), 2);
+        wu::Converted c = wu::convert_keep("object-metadata", b.finish(), t.part);
         ASSERT_EQ(c.rc, 1) << c.err;
         int64_t image = wu::object_with(c.f, "/Subtype /Image");
         ASSERT_GT(image, 0);
         EXPECT_EQ(has(wu::dict(c.f, image), "/Metadata"), t.kept) << wu::dict(c.f, image);
+        // The catalog's packet is the only other one.
+        int metadata = 0;
+        for (int64_t k = 1; k < c.f.size; k++)
+            metadata += c.f.offsets[k] >= 0 && has(wu::dict(c.f, k), "/Type /Metadata");
+        EXPECT_EQ(metadata, t.kept ? 2 : 1);
     }
 }
 

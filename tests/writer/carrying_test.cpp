@@ -355,7 +355,8 @@ TEST(CompleteCarrying, EndobjAndEndstreamStandOnTheirOwnLines) {
         EXPECT_TRUE(rest.rfind("stream\n", 0) == 0 || rest.rfind("stream\r\n", 0) == 0) << rest;
         EXPECT_EQ(t.substr(t.size() - 18), "\nendstream\nendobj\n");
     }
-    EXPECT_GT(streams, 5);
+    // The page's form and content, the profile, the packet and the carried one.
+    EXPECT_EQ(streams, 5);
     const std::string all = wu::all_dicts(c.f);
     EXPECT_TRUE(has(all, "<< /A 1 >>\nendobj")) << all;
     EXPECT_TRUE(has(all, "42 \nendobj")) << all;

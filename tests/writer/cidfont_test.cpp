@@ -3,7 +3,7 @@
 // the CIDs its program holds (in place of its own where that differs);
 // part 2 leaves a descriptor's /CIDSet out. The program is the compiled-in Liberation
 // Sans (681 glyphs, all with outlines but glyphs 1 to 3: .null, the
-// carriage return and the space).
+// carriage return and the space, which it holds all the same).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,12 +31,28 @@ struct Font {
 // program 8 and, when the font names it, the CIDToGIDMap 9: CID 0 to glyph
 // 0, 1 to A (36), 2 to the space (3), 3 to a (68), 4 to glyph 0. Without a
 // map the CIDs are the glyphs.
-std::string cid_doc(const Font &f) {
+// With a simple font: the resources name first a TrueType font (11, with
+// the descriptor 12) over the same program, which the output keeps.
+std::string cid_doc(const Font &f, bool simple = false) {
     fx::PdfBuilder b;
     bool map = f.map[0] != 0;
-    wu::one_page(b, "<< /Font << /F0 5 0 R >> >>",
-                 std::string("BT /F0 24 Tf 10 100 Td ") +
-                     (map ? "<000100020003>" : "<002400030044>") + " Tj ET");
+    wu::one_page(
+        b, simple ? "<< /Font << /F1 11 0 R /F0 5 0 R >> >>" : "<< /Font << /F0 5 0 R >> >>",
+        std::string(simple ? "BT /F1 12 Tf 10 150 Td (Aa) Tj ET " : "") +
+            "BT /F0 24 Tf 10 100 Td " + (map ? "<000100020003>" : "<002400030044>") + " Tj ET");
+    if (simple) {
+        // A is 667 wide, a 556; the codes between are not shown.
+        std::string widths = "667";
+        for (int c = 66; c < 97; c++) widths += " 0";
+        b.obj(11,
+              "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 65 "
+              "/LastChar 97 /Widths [" +
+                  widths + " 556] /Encoding /WinAnsiEncoding /FontDescriptor 12 0 R >>");
+        b.obj(12,
+              "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-1000 "
+              "-500 2000 1000] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 1409 /StemV "
+              "80 /FontFile2 8 0 R >>");
+    }
     b.obj(5,
           std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + f.name +
               " /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
@@ -70,15 +86,16 @@ std::string cidset_of(const wu::OutFile &f) {
 }
 
 TEST(CarriedCidFonts, CidToGidMapAndPartOneCidSet) {
-    // Under /Identity, every glyph with an outline: CIDs 0 to 680 but 1 to
-    // 3, in 86 bytes.
+    // Under /Identity, every glyph the program holds: CIDs 0 to 680, in 86
+    // bytes, the spaces (glyphs 1 to 3, without outlines) among them; under
+    // the map, CIDs 0 to 3 (CID 2 is glyph 3, a space; CID 4 maps to 0).
     const std::string identity = "identity";
     struct Row {
         Font font;
         std::string part1, part2;  // the CIDSet's data, or "none"
     } rows[] = {
         {{"subset with a map", "ABCDEF+LiberationSans", "/CIDToGIDMap 9 0 R", "", true},
-         std::string("\xD0", 1),
+         std::string("\xF0", 1),
          "none"},
         {{"subset without a map", "ABCDEF+LiberationSans", "", "", true}, identity, "none"},
         {{"not a subset", "LiberationSans", "", "", true}, "none", "none"},
@@ -89,8 +106,7 @@ TEST(CarriedCidFonts, CidToGidMapAndPartOneCidSet) {
         {{"CIDSet wrong, not a subset", "LiberationSans", "", "/CIDSet 10 0 R", true},
          identity,
          "none"},
-        {{"CIDSet wrong, program unreadable", "ABCDEF+LiberationSans", "", "/CIDSet 10 0 R",
-          false},
+        {{"CIDSet wrong, program unreadable", "ABCDEF+LiberationSans", "", "/CIDSet 10 0 R", false},
          "\x80",
          "none"},
     };
@@ -113,10 +129,24 @@ TEST(CarriedCidFonts, CidToGidMapAndPartOneCidSet) {
                 continue;
             }
             ASSERT_EQ(got.size(), 86u);
-            EXPECT_EQ((unsigned char)got[0], 0x8F);
+            EXPECT_EQ((unsigned char)got[0], 0xFF);
             EXPECT_EQ((unsigned char)got[85], 0x80) << "CID 680 is the last";
         }
     }
+}
+
+// A kept simple font that the resources name first takes its number after
+// those of the objects found inside the carried ones: the CID font's
+// descriptor is found by its number all the same, and gets its CIDSet.
+TEST(CarriedCidFonts, PartOneCidSetBesideAKeptSimpleFont) {
+    Font f{"subset", "ABCDEF+LiberationSans", "", "", true};
+    wu::Converted c = wu::convert_keep("cidfont-simple", cid_doc(f, true), 1);
+    ASSERT_EQ(c.rc, 1) << c.err;
+    int64_t simple = wu::object_with(c.f, "/Subtype /TrueType /BaseFont /LiberationSans");
+    ASSERT_GT(simple, 0) << "the simple font is kept";
+    std::string got = cidset_of(c.f);
+    ASSERT_EQ(got.size(), 86u);
+    EXPECT_EQ((unsigned char)got[0], 0xFF);
 }
 
 // PDFBox Preflight finds nothing wrong with the carried fonts.

@@ -39,6 +39,7 @@ Result convert(const std::string &pdf, int level = 2) {
         r.f = wu::parse_out(fx::read_file(out));
         EXPECT_EQ(r.f.error, "") << "structure of " << out;
         EXPECT_EQ(wu::check_refs(r.f), "");
+        EXPECT_EQ(wu::unreferenced(r.f), "");
     }
     unlink(out.c_str());
     return r;
@@ -65,12 +66,17 @@ TEST(ConvertLayout, OnePageWithoutResources) {
         "<< /Type /Catalog /Pages 2 0 R /Metadata 15 0 R /OutputIntents [ 14 0 R ] >>\nendobj\n");
     EXPECT_EQ(wu::dict(r.f, 2), "<< /Type /Pages /Count 1 /Kids [3 0 R]>>\nendobj\n");
     EXPECT_NE(r.f.trailer.find("/Root 1 0 R /Info 16 0 R"), std::string::npos);
-    // Objects appear in number order; every one of 1..16 is in use.
+    // Objects appear in number order. No text shows the embedded font, so
+    // its numbers (6..10) stay free, as do 12 and 13, which nothing names.
+    int64_t last = 0;
     for (int64_t k = 1; k < 17; k++) {
-        ASSERT_GE(r.f.offsets[k], 0) << k;
-        if (k > 1) {
-            EXPECT_GT(r.f.offsets[k], r.f.offsets[k - 1]) << k;
+        if ((k >= 6 && k <= 10) || k == 12 || k == 13) {
+            EXPECT_LT(r.f.offsets[k], 0) << k;
+            continue;
         }
+        ASSERT_GE(r.f.offsets[k], 0) << k;
+        EXPECT_GT(r.f.offsets[k], last) << k;
+        last = r.f.offsets[k];
     }
     // The content, unfiltered in the input, is written compressed.
     const std::string form = wu::dict(r.f, 4);
@@ -79,8 +85,7 @@ TEST(ConvertLayout, OnePageWithoutResources) {
                          0),
               0u)
         << form;
-    EXPECT_TRUE(form.find(" /Resources << /Font << /F1 6 0 R >> >> >> ") != std::string::npos)
-        << form;
+    EXPECT_TRUE(form.find(" /Resources << >> >> ") != std::string::npos) << form;
     EXPECT_EQ(wu::data(r.f, 4), "0 0 m 10 10 l S");
     // The new page names its form, content stream and the profile.
     EXPECT_EQ(wu::dict(r.f, 3),
@@ -109,9 +114,9 @@ TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
         Result r = convert(in, part);
         ASSERT_EQ(r.rc, 1) << r.err;
         std::string id = id_of(in + (part == 1 ? "1" : "2"));
-        // Part 1 adds the font's CIDSet.
-        std::string want = "trailer\n<< /Size " + std::string(part == 1 ? "18" : "17") +
-            " /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
+        // The embedded font is not shown: part 1 adds no CIDSet for it.
+        std::string want =
+            "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
         EXPECT_EQ(r.f.trailer, want);
         std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
         EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
@@ -154,10 +159,11 @@ TEST(ConvertLayout, TwoConversionsAreIdenticalAndLevelsDifferOnlyInMetadata) {
     ASSERT_EQ(a.rc, 1) << a.err;
     EXPECT_EQ(a.f.bytes, b.f.bytes);
     ASSERT_EQ(one.rc, 1);
-    // Up to the font's descriptor, which names a CIDSet in part 1 only.
-    int64_t descriptor = 3 * 3 + 3 + 4;
-    EXPECT_EQ(a.f.bytes.substr(0, a.f.offsets[descriptor]),
-              one.f.bytes.substr(0, one.f.offsets[descriptor]));
+    // Up to the embedded font's program: its descriptors name a CIDSet in
+    // part 1 only.
+    int64_t program = 3 * 3 + 3 + 2;
+    EXPECT_EQ(a.f.bytes.substr(0, a.f.offsets[program]),
+              one.f.bytes.substr(0, one.f.offsets[program]));
     EXPECT_NE(a.f.bytes, one.f.bytes);
 }
 
@@ -471,6 +477,7 @@ TEST(SafeOutput, AnOutputWrittenInPiecesIsTheOutputWrittenWhole) {
     wu::OutFile f = wu::parse_out(pieces);
     EXPECT_EQ(f.error, "");
     EXPECT_EQ(wu::check_refs(f), "");
+    EXPECT_EQ(wu::unreferenced(f), "");
 
     // A FIFO is no file to replace: the output is built whole and written
     // to it at the end, and it must be the same bytes.

@@ -26,6 +26,7 @@ wu::OutFile convert(const std::string &name, const std::string &pdf, std::string
     wu::OutFile f = wu::parse_out(fx::read_file(path));
     EXPECT_EQ(f.error, "");
     EXPECT_EQ(wu::check_refs(f), "");
+    EXPECT_EQ(wu::unreferenced(f), "");
     if (out_path) *out_path = path;
     return f;
 }
@@ -104,6 +105,8 @@ TEST(FormText, FormsShowingTextInAPageFontAreReEncoded) {
     // page's (H 43, i 76).
     const int64_t font = wu::embedded_font(f);
     std::string w = wu::dict(f, wu::ref_of(wu::dict(f, font), "DescendantFonts ["));
+    // A redirected font's group names the widths its face's groups share.
+    if (int64_t shared = wu::ref_of(w, "W"); shared > 0) w = "/W " + wu::dict(f, shared);
     for (int g : {41, 43, 44, 72, 76, 81, 82, 85, 87})
         EXPECT_TRUE(has_width(w, g)) << g << " in " << w;
     std::string tu = wu::data(f, wu::ref_of(wu::dict(f, font), "ToUnicode"));

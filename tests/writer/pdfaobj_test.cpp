@@ -27,16 +27,6 @@ const DocMeta kNoMeta{};  // an input that describes nothing of itself
 
 std::string profile() { return std::string((const char *)g_icc_esrgb, g_icc_esrgb_len); }
 
-std::string hex(const std::string &bytes) {
-    static const char d[] = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : bytes) {
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
-
 struct Built {
     Out o{};
     explicit Built(int64_t nobj) { EXPECT_EQ(out_init(&o, nobj), 0); }
@@ -117,10 +107,14 @@ TEST(PdfaObjects, ProfileIntentAndInfoObjectsForBothParts) {
         write_pdfa_objects(&b.o, F, part, &kNoMeta);
         ASSERT_FALSE(b.o.failed);
         EXPECT_EQ(b.o.offsets[F + 5], 9);
-        for (int64_t n = F + 5; n <= F + 10; n++)
+        // F + 6 and F + 7 stay free: nothing names a colour space or a
+        // second copy of the profile there.
+        EXPECT_LT(b.o.offsets[F + 6], 0);
+        EXPECT_LT(b.o.offsets[F + 7], 0);
+        for (int64_t n : {F + 5, F + 8, F + 9, F + 10})
             EXPECT_EQ(b.object(n).rfind(std::to_string(n) + " 0 obj\n", 0), 0u) << n;
 
-        // The profile and the marker, compressed.
+        // The profile, compressed.
         auto inflated = [&](int64_t n, const std::string &entries) {
             std::string obj = b.object(n);
             size_t at = obj.find(" >>\nstream\n");
@@ -131,10 +125,6 @@ TEST(PdfaObjects, ProfileIntentAndInfoObjectsForBothParts) {
             return fx::zlib_uncompress(obj.substr(from, to - from));
         };
         EXPECT_EQ(inflated(F + 5, "/N 3 "), icc);
-        EXPECT_EQ(b.object(F + 6), "12 0 obj\n[ /ICCBased 11 0 R ]\nendobj\n");
-        const std::string marker = "GTS_PDFA1:outputintent\n<" + hex(icc) + ">\n";
-        EXPECT_EQ(marker.size(), 26 + 2 * icc.size());
-        EXPECT_EQ(inflated(F + 7, ""), marker);
         EXPECT_EQ(b.object(F + 8),
                   "14 0 obj\n<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier "
                   "(sRGB IEC61966-2.1) /Info (sRGB IEC61966-2.1) /DestOutputProfile 11 0 R "
@@ -224,7 +214,7 @@ std::string small_file(int part) {
     out_begin_obj(&b.o, 3);
     out_str(&b.o,
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
-            "/F1 5 0 R >> /ColorSpace << /DefaultRGB 11 0 R >> >> /Contents 4 0 R "
+            "/F1 5 0 R >> /ColorSpace << /DefaultRGB [ /ICCBased 10 0 R ] >> >> /Contents 4 0 R "
             ">>\nendobj\n");
     const std::string content =
         "0 0.5 1 rg 72 600 200 50 re f\nBT /F1 24 Tf 72 700 Td <" + codes + "> Tj ET\n";

@@ -195,11 +195,14 @@ void device_state(fx::PdfBuilder &b) {
     b.stream(7, std::string(3, '\x7f'),
              "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
              "/BitsPerComponent 8 /Interpolate true");
+    b.obj(8, "<< /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round >>");
 }
 
+// What only a removed entry named is not written: the page's own graphics
+// state names the halftone 8, the carried one the function 6.
 TEST(DeviceDependentState, DroppedInBothParts) {
     std::string pdf = page_doc(
-        "<< /ExtGState << /A << /TR /Identity /TR2 /Identity /HTP [0 0] /HTO [1 1] /LW 2 >> /B 5 "
+        "<< /ExtGState << /A << /TR /Identity /TR2 /Identity /HTP 8 0 R /HTO [1 1] /LW 2 >> /B 5 "
         "0 R >> /XObject << /Im 7 0 R >> >>",
         "/A gs /B gs /Im Do", device_state);
     for (int part : {1, 2}) {

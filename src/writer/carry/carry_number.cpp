@@ -320,10 +320,13 @@ int carry_plan(CarryPlan *p, const Layout *layout, const PageFonts *pages) {
     walk_carried(p, &w, walked, &next);
     if (p->oom) return -1;
     plan_sort_fonts(p);
-    if (kept_font_additions(p) != 0) return -1;
+    if (kept_font_additions(p) != 0 || carry_index_numbers(p) != 0) return -1;
 
-    // The embedded font's CIDSet: F + 5 on is taken by the layout.
-    if (p->level == 1) p->faces[0].cidset = next++;
+    // A text the output makes names the embedded font.
+    if (p->font_key > 0) p->faces[0].named = 1;
+    // The embedded font's CIDSet, where it is written: F + 5 on is taken by
+    // the layout.
+    if (p->level == 1 && (p->faces[0].named || p->faces[0].w_obj > 0)) p->faces[0].cidset = next++;
     p->size = next;
     if (w.need_null) {
         // The lowest C + q that stays unwritten, else one more number.

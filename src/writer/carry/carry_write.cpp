@@ -16,14 +16,12 @@
 #include "writer/fonts/cidfonts.h"
 #include "writer/fonts/kept_fonts.h"
 
-void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned char *t,
-                        int64_t len) {
+int carried_edits(const CarryPlan *p, int64_t i, const unsigned char *t, int64_t len,
+                  EditList *el) {
     Validity *v = p->validity;
     const uint8_t walked = kVEdit | kVResTop | kVResNested | kVCsTop | kVResAdd;
-    if (!v || i < 0 || i >= v->nflags || !(v->flags[i] & walked)) {
-        remap_refs_out(o, t, len, &p->map, p->null_num);
-        return;
-    }
+    el->count = 0;
+    if (!v || i < 0 || i >= v->nflags || !(v->flags[i] & walked)) return 0;
     EditCtx ctx;
     memset(&ctx, 0, sizeof ctx);
     ctx.doc = p->doc;
@@ -31,7 +29,20 @@ void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned ch
     ctx.flags = v->flags[i];
     ctx.cidset_num = cidset_num_of(v, i);
     ctx.level = v->level;
-    write_walked(o, p, &ctx, t, len);
+    return collect_edits(&ctx, t, len, el) < 0 ? -1 : 1;
+}
+
+void write_carried_text(Out *o, const CarryPlan *p, int64_t i, const unsigned char *t,
+                        int64_t len) {
+    EditList el = {nullptr, 0, 0, 0};
+    int r = carried_edits(p, i, t, len, &el);
+    if (r < 0)
+        o->failed = 1;
+    else if (r == 0)
+        remap_refs_out(o, t, len, &p->map, p->null_num);
+    else
+        write_edited(o, p, t, len, &el);
+    free(el.items);
 }
 
 // Puts add right after the "<<" that opens the text written from start on
@@ -74,6 +85,9 @@ void carry_write(Out *o, const CarryPlan *p) {
     const Doc *doc = p->doc;
     int64_t next_form = 0;
     for (int64_t i = 0; i < p->ncarried && !o->failed; i++) {
+        while (next_form < p->nforms && p->forms[next_form].index < i) next_form++;
+        // What no written text names is left out: its number stays free.
+        if (p->unreached && p->unreached[i]) continue;
         if (next_form < p->nforms && p->forms[next_form].index == i) {
             const CarryForm *cf = &p->forms[next_form++];
             out_begin_obj(o, p->carried_new[i]);

@@ -104,8 +104,16 @@ struct CarryPlan {
     int64_t ncollected, cap_collected;
     int64_t *carried_old;  // objects written, in output order
     int64_t *carried_new;
+    // Indexes into the carried lists in ascending carried_new, where that
+    // order is not the lists' own (kept fonts take the numbers of their
+    // place among the resources after later numbers are given); else null.
+    int64_t *by_new;
     signed char *carried_check;  // each one's text: kTextSound, kTextClosable or kTextBroken
     int64_t ncarried, cap_carried;
+    // Per carried object: 1 where no text the output writes names it (the
+    // changes planned for the texts removed every entry that did); null
+    // when every one is named.
+    unsigned char *unreached;
     int64_t null_num;  // free number that references to nothing read as; 0 if unused
     int64_t size;      // /Size of the output
     int32_t oom;
@@ -133,6 +141,10 @@ struct CarryPlan {
     // What writing changes in the carried texts (text_changes.h); null when
     // nothing is planned. Owned by the conversion driver.
     struct Validity *validity;
+    // per object number 0..max_num: 1 where a text other than the pages'
+    // resources names it (the pages' resources are read again through the
+    // changes writing makes to them)
+    unsigned char *outside;
     // working state
     const Doc *doc;
     unsigned char *seen;  // per object number 0..max_num
@@ -143,6 +155,9 @@ struct CarryPlan {
 // The carried object that input object old_num becomes, as an index into
 // the plan's carried lists, or -1.
 int64_t carried_index_of(const CarryPlan *p, int64_t old_num);
+// Makes carried_index_of find every carried object once the numbering is
+// complete: 0, or -1 when memory runs out.
+int carry_index_numbers(CarryPlan *p);
 
 // Objects of the output's own are keyed after the input's numbers.
 static inline int64_t carry_own_first(const CarryPlan *p) { return p->doc->max_num + 1; }
@@ -153,9 +168,11 @@ static inline int carry_is_own(const CarryPlan *p, int64_t key) {
 int carry_init(CarryPlan *p, const Doc *doc);
 enum { kMarkDropped = 1, kMarkAppearance = 2 };
 
-// Notes the references of one resources text (or of any text the output
-// writes outside the carried objects: page and catalog entries).
+// Notes the references of a text the output writes outside the carried
+// objects (page and catalog entries); carry_collect_resources those of a
+// page's resources text.
 void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len);
+void carry_collect_resources(CarryPlan *p, const unsigned char *text, int64_t len);
 // Notes one object that a page names (a font of an indirect /Font dictionary).
 void carry_collect_num(CarryPlan *p, int64_t n);
 // The output writes text for input object n itself (taking the block): 0,

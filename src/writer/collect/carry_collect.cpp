@@ -30,8 +30,9 @@ int carry_init(CarryPlan *p, const Doc *doc) {
     memset(p, 0, sizeof *p);
     p->doc = doc;
     p->seen = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
+    p->outside = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
     p->page_of = (int32_t *)malloc(((size_t)doc->max_num + 1) * sizeof(int32_t));
-    if (!p->seen || !p->page_of) return -1;
+    if (!p->seen || !p->outside || !p->page_of) return -1;
     for (int64_t n = 0; n <= doc->max_num; n++) p->page_of[n] = -1;
     for (int32_t i = 0; i < doc->pages.count; i++) {
         int64_t n = doc->pages.items[i].num;
@@ -151,8 +152,42 @@ int carry_marked(const CarryPlan *p, int64_t n, int bit) {
 int64_t carried_index_of(const CarryPlan *p, int64_t old_num) {
     int64_t n = objmap_get(&p->map, old_num);
     if (n <= 0) return -1;
-    int64_t lo = first_not_below(p->ncarried, [&](int64_t i) { return p->carried_new[i] < n; });
-    return lo < p->ncarried && p->carried_new[lo] == n && p->carried_old[lo] == old_num ? lo : -1;
+    const int64_t *by = p->by_new;
+    auto at = [&](int64_t k) { return by ? by[k] : k; };
+    int64_t lo = first_not_below(p->ncarried, [&](int64_t k) { return p->carried_new[at(k)] < n; });
+    if (lo >= p->ncarried) return -1;
+    int64_t i = at(lo);
+    return p->carried_new[i] == n && p->carried_old[i] == old_num ? i : -1;
+}
+
+struct NumIndex {
+    int64_t num, index;
+};
+
+static int by_num(const void *a, const void *b) {
+    int64_t x = ((const NumIndex *)a)->num, y = ((const NumIndex *)b)->num;
+    return x < y ? -1 : x > y;
+}
+
+int carry_index_numbers(CarryPlan *p) {
+    free(p->by_new);
+    free(p->unreached);
+    p->by_new = nullptr;
+    int sorted = 1;
+    for (int64_t i = 1; i < p->ncarried && sorted; i++)
+        sorted = p->carried_new[i - 1] < p->carried_new[i];
+    if (sorted) return 0;
+    NumIndex *pairs = (NumIndex *)malloc((size_t)p->ncarried * sizeof(NumIndex));
+    p->by_new = (int64_t *)malloc((size_t)p->ncarried * sizeof(int64_t));
+    if (!pairs || !p->by_new) {
+        free(pairs);
+        return -1;
+    }
+    for (int64_t i = 0; i < p->ncarried; i++) pairs[i] = NumIndex{p->carried_new[i], i};
+    qsort(pairs, (size_t)p->ncarried, sizeof(NumIndex), by_num);
+    for (int64_t i = 0; i < p->ncarried; i++) p->by_new[i] = pairs[i].index;
+    free(pairs);
+    return 0;
 }
 
 static void push_collected(CarryPlan *p, int64_t n) {
@@ -196,8 +231,9 @@ static int big_insert(CarryPlan *p, int64_t n) {
     return 1;
 }
 
-static void collect_num(CarryPlan *p, int64_t n) {
+static void collect_num(CarryPlan *p, int64_t n, int outside) {
     if (n <= p->doc->max_num) {
+        if (outside) p->outside[n] = 1;
         if (p->seen[n]) return;
         p->seen[n] = 1;
     } else if (!big_insert(p, n)) {
@@ -207,14 +243,22 @@ static void collect_num(CarryPlan *p, int64_t n) {
 }
 
 void carry_collect_num(CarryPlan *p, int64_t n) {
-    if (n >= 0) collect_num(p, n);
+    if (n >= 0) collect_num(p, n, 1);
 }
 
-void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
+static void collect_text(CarryPlan *p, const unsigned char *text, int64_t len, int outside) {
     Lexer lx;
     lex_init(&lx, text, 0, len, kLexObjects);
     int64_t n, start, end;
-    while (ref_next(&lx, &n, &start, &end)) collect_num(p, n);
+    while (ref_next(&lx, &n, &start, &end)) collect_num(p, n, outside);
+}
+
+void carry_collect(CarryPlan *p, const unsigned char *text, int64_t len) {
+    collect_text(p, text, len, 1);
+}
+
+void carry_collect_resources(CarryPlan *p, const unsigned char *text, int64_t len) {
+    collect_text(p, text, len, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,8 +292,11 @@ void carry_free(CarryPlan *p) {
     free(p->collected);
     free(p->carried_old);
     free(p->carried_new);
+    free(p->by_new);
+    free(p->unreached);
     free(p->carried_check);
     free(p->seen);
+    free(p->outside);
     free(p->big);
     memset(p, 0, sizeof *p);
 }

@@ -3,9 +3,10 @@
 //   2                        the page tree
 //   3i + 3, 3i + 4, 3i + 5   page i: its page dictionary, the form that holds
 //                            its content, the content stream that draws it
-//   F = 3N + 3 .. F + 4      the embedded font
-//   F + 5 .. F + 10          sRGB profile, its colour space, output-intent
-//                            marker, output intent, XMP metadata, information
+//   F = 3N + 3 .. F + 4      the embedded font (free entries where no
+//                            font shows it)
+//   F + 5 .. F + 10          sRGB profile, two free entries, output
+//                            intent, XMP metadata, information
 //   C = F + 11 ...           the carried objects, then the objects added for
 //                            them (CIDSet streams, the CMYK input profile)
 #pragma once
@@ -15,8 +16,8 @@ struct Layout {
     int64_t npages;
     int64_t font;           // F: the Type 0 font; F + 1 .. F + 4 its parts
     int64_t icc;            // the sRGB ICC profile stream
-    int64_t rgb_space;      // [/ICCBased icc]
-    int64_t intent_marker;  // the stream that marks the output intent
+    int64_t rgb_space;      // free: pages name [/ICCBased icc] directly
+    int64_t intent_marker;  // free
     int64_t intent;         // the GTS_PDFA1 output intent
     int64_t metadata;       // the XMP packet
     int64_t info;           // the document information dictionary

@@ -1,7 +1,8 @@
 // The PDF/A identity of every output, objects F+5..F+10:
-//   F + 5  the sRGB ICC profile stream     F + 6  [ /ICCBased F+5 ]
-//   F + 7  output-intent marker stream     F + 8  the GTS_PDFA1 output intent
+//   F + 5  the sRGB ICC profile stream     F + 8  the GTS_PDFA1 output intent
 //   F + 9  XMP metadata packet             F + 10 document information
+// F + 6 and F + 7 stay free: the pages name the profile's colour space
+// directly, and nothing needs another copy of the profile.
 // The profile and the intent are the same in every output; the packet and the
 // information dictionary carry the part and the input's own description
 // (docmeta.h).
@@ -41,37 +42,10 @@ static void write_deflated_stream(Out *o, int64_t num, const char *entries,
     write_plain_stream_tail(o, data, n);
 }
 
-// ISO 19005 6.2.3: the output intent's profile, and a marker object that
-// carries the same profile as hexadecimal text; both compressed (their
-// curves repeat, the hexadecimal text doubles the profile).
+// ISO 19005 6.2.3: the output intent and its profile, compressed (its
+// curves repeat).
 static void write_profile_objects(Out *o, int64_t F) {
     write_deflated_stream(o, F + 5, "/N 3 ", g_icc_esrgb, g_icc_esrgb_len);
-
-    out_begin_obj(o, F + 6);
-    out_fmt(o, "[ /ICCBased %ld 0 R ]\nendobj\n", (long)(F + 5));
-
-    static const char kMarker[] = "GTS_PDFA1:outputintent\n";
-    static const char kHex[] = "0123456789abcdef";
-    Buf text;
-    buf_init(&text);
-    buf_reserve(&text, (sizeof kMarker - 1) + 1 + 2 * g_icc_esrgb_len + 2);
-    buf_str(&text, kMarker);
-    buf_str(&text, "<");
-    char hex[1024];
-    for (uint64_t i = 0; i < g_icc_esrgb_len;) {
-        size_t k = 0;
-        for (; k + 2 <= sizeof hex && i < g_icc_esrgb_len; i++) {
-            hex[k++] = kHex[g_icc_esrgb[i] >> 4];
-            hex[k++] = kHex[g_icc_esrgb[i] & 15];
-        }
-        buf_bytes(&text, hex, k);
-    }
-    buf_str(&text, ">\n");
-    // A text that could not grow fails the output rather than lose bytes.
-    if (!text.data) o->failed = 1;
-    write_deflated_stream(o, F + 7, "", text.data ? text.data : (const unsigned char *)"",
-                          text.data ? text.len : 0);
-    buf_free(&text);
 
     // ISO 19005 recognises only /GTS_PDFA1 as a PDF/A output intent.
     out_begin_obj(o, F + 8);

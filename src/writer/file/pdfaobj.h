@@ -1,6 +1,6 @@
-// The PDF/A identity of every output: the sRGB ICC profile and its colour
-// space, the output-intent marker and output intent, the XMP metadata and the
-// information dictionary (F+5..F+10); and the CMYK input profile.
+// The PDF/A identity of every output: the sRGB ICC profile and the output
+// intent, the XMP metadata and the information dictionary (F+5..F+10, F+6
+// and F+7 free); and the CMYK input profile.
 #pragma once
 #include <stdint.h>
 

@@ -4,7 +4,8 @@
 // 6.3.5 asks the descriptor of every subset font (its name begins with six
 // upper-case letters and "+") for a /CIDSet stream that lists the CIDs the
 // embedded program holds: for a TrueType program, the CIDs whose glyph under
-// the CIDToGIDMap has an outline; for a CFF program, the CIDs of its charset
+// the CIDToGIDMap it holds, with or without an outline (a space has none);
+// for a CFF program, the CIDs of its charset
 // (a CFF program that is not CID-keyed is addressed by glyph index). Part 2
 // makes the CIDSet optional, and asks one that is there to list every CID
 // the program holds (6.2.11.4.2): producers list the CIDs the text uses, so
@@ -88,7 +89,7 @@ static int ttf_cids(const Doc *doc, const DictView *font, const unsigned char *p
     FreeOnExit<unsigned char> free_gids(gids);
     TtfFont ttf;
     ttf_open(prog, (uint64_t)n, &ttf);
-    if (ttf_outline_glyphs(&ttf, gids) < 0) return -1;
+    if (ttf_held_glyphs(&ttf, gids) < 0) return -1;
     if (!dv_has(font, kKCIDToGIDMap) || dv_name_is(font, kKCIDToGIDMap, "Identity"))
         return cidset_from_gids(nullptr, 0, gids, cids);
     Buf mb = {nullptr, 0, 0};

@@ -262,15 +262,18 @@ static void write_type0(Out *o, int64_t num, int face, const char *name, int64_t
 }
 
 int write_face_objects(Out *o, int face, const FaceObjects *fo, const GlyphUse *glyphs) {
-    if (fo->num <= 0) return 0;
+    // A face that no font shows (the embedded font where every font keeps
+    // its own) has no object in the output: its numbers stay free.
+    if (fo->num <= 0 || (!fo->named && fo->w_obj <= 0)) return 0;
     unsigned char keep[8192];
     face_keep(glyphs, keep);
     char name[96];
     face_subset_name(face, keep, name);
     int64_t num = fo->num, cidset = fo->cidset;
-    // The embedded font's Type 0 font is there for whatever names F (a
-    // field's appearance); another face's only for the fonts that name it.
-    if (face == 0 || fo->named) write_type0(o, num, face, name, num + 3, num + 4, 0, glyphs);
+    // The face's own Type 0 font, its descendant and descriptor are there
+    // for the fonts that name it (a field's appearance names the embedded
+    // font); the groups have fonts and descriptors of their own.
+    if (fo->named) write_type0(o, num, face, name, num + 3, num + 4, 0, glyphs);
     if (write_face_program(o, num + 2, face, keep) != 0) return -1;
 
     Buf cmap;
@@ -295,7 +298,7 @@ int write_face_objects(Out *o, int face, const FaceObjects *fo, const GlyphUse *
     out_str(o, "\nendstream\nendobj\n");
     free(cmap.data);
 
-    write_descriptor(o, num + 4, face, name, nullptr, num + 2, cidset);
+    if (fo->named) write_descriptor(o, num + 4, face, name, nullptr, num + 2, cidset);
     if (cidset > 0) write_face_cidset(o, cidset, keep);
     if (fo->w_obj > 0) {
         out_begin_obj(o, fo->w_obj);

@@ -87,10 +87,6 @@ struct FormData {
     uint64_t len;
     int flate;
     unsigned char *owned;
-    // The content decoded, as the form draws it: null when it was copied
-    // without being decoded whole.
-    const unsigned char *decoded;
-    int64_t decoded_len;
 };
 
 static void form_data(const Doc *doc, const ObjEntry *stream, const unsigned char *content,
@@ -143,8 +139,6 @@ static int surveyed_copy(const PageWrite *pw, const PageEntries *pe, FormData *f
     fd->len = (uint64_t)n;
     fd->flate = 1;
     fd->owned = nullptr;
-    fd->decoded = nullptr;
-    fd->decoded_len = 0;
     return 1;
 }
 
@@ -207,10 +201,7 @@ static int read_content(const PageWrite *pw, const PageEntries *pe_in, int64_t p
     // Content that neither pass changed is the input's: its stream is copied
     // as it is encoded where it decodes to it whole.
     FormData fd;
-    form_data(doc, recoloured || rewritten ? nullptr : single_stream(doc, &pe), content, clen,
-              &fd);
-    fd.decoded = content;
-    fd.decoded_len = clen;
+    form_data(doc, recoloured || rewritten ? nullptr : single_stream(doc, &pe), content, clen, &fd);
 
     *fd_out = fd;
     *uses_out = uses_cmyk;
@@ -290,7 +281,7 @@ int write_page(Out *o, const PageWrite *pw) {
     out_begin_obj(o, form);
     out_fmt(o, "<< /Type /XObject /Subtype /Form /BBox [%s %s %s %s]%s%s /Length %s", A, B, Cc,
             D, matrix, fd.flate ? " /Filter /FlateDecode" : "", L);
-    write_page_resources(o, plan, pw->res, uses_cmyk, pw->layout->font, fd.decoded, fd.decoded_len);
+    write_page_resources(o, plan, pw->res, uses_cmyk);
     out_str(o, " >> stream\n");
     if (fd.len > 0) out_data(o, fd.data, fd.len);
     out_str(o, "\nendstream\nendobj\n");

@@ -10,7 +10,6 @@
 #include "writer/carry/edit_rules.h"
 #include "writer/carry/edit_walk.h"
 #include "writer/carry/triggers.h"
-#include "reader/lexer.h"
 #include "writer/collect/renumber.h"
 
 void page_default_cmyk(const CarryPlan *p, int uses_cmyk, char *out, int cap) {
@@ -21,28 +20,15 @@ void page_default_cmyk(const CarryPlan *p, int uses_cmyk, char *out, int cap) {
     v->cmyk_used = 1;
 }
 
-// Whether the content selects a font (a Tf operator).
-static int selects_font(const unsigned char *content, int64_t len) {
-    Lexer lx;
-    lex_init(&lx, content, 0, len, kLexContent);
-    Token t;
-    while (lex_next(&lx, &t) != kTokEnd)
-        if (t.type == kTokKeyword && tok_is_kw(content, &t, "Tf")) return 1;
-    return 0;
-}
-
-void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int uses_cmyk,
-                          int64_t F, const unsigned char *content, int64_t content_len) {
+void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int uses_cmyk) {
     Validity *v = p->validity;
     int needs = v && (uses_cmyk || v->pages_cmyk);
     if (!res->p) {
-        // The embedded font takes two-byte codes: under a name the content
-        // selects, its one-byte strings, which nothing re-encodes, would
-        // show as other glyphs. Such text keeps the font it names missing.
-        const char *font = " /Font << /F1 %ld 0 R >>";
-        if (selects_font(content, content_len)) font = "";
+        // A page without resources names no font: content that selects one
+        // keeps it missing (the embedded font takes two-byte codes, under
+        // which its one-byte strings would show other glyphs), and content
+        // that selects none shows no text.
         out_str(o, " /Resources <<");
-        if (*font) out_fmt(o, font, (long)F);
         if (needs) {
             out_fmt(o, " /ColorSpace << /DefaultCMYK [/ICCBased %ld 0 R] >>", (long)v->cmyk_num);
             v->cmyk_used = 1;

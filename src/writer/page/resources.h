@@ -13,7 +13,5 @@
 void page_default_cmyk(const CarryPlan *p, int uses_cmyk, char *out, int cap);
 // " /Resources <<...>>" of page i's form: its resources text renumbered and
 // edited (DefaultCMYK when the content uses DeviceCMYK); when the page has
-// none, the embedded font alone as /F1, unless the content (decoded, as
-// written) selects fonts.
-void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int uses_cmyk, int64_t F,
-                          const unsigned char *content, int64_t content_len);
+// none, only what DeviceCMYK needs.
+void write_page_resources(Out *o, const CarryPlan *p, const ResText *res, int uses_cmyk);
