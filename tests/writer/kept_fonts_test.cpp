@@ -56,8 +56,11 @@ struct Kind {
 // fonts') leaves out and no cmap of the symbolic TrueType font maps: the
 // program has no glyph for it. /Widths gives A 100 (the program: 667) and B
 // its own 667; 127 advances 500.
+// name_ref: the descriptor's /FontName an indirect object (as VTeX writes
+// it).
 std::string doc(const Kind &k, const std::string &descriptor_extra,
-                const std::string &content = "BT /F1 20 Tf 10 40 Td (AB\\177) Tj ET") {
+                const std::string &content = "BT /F1 20 Tf 10 40 Td (AB\\177) Tj ET",
+                bool name_ref = false) {
     fx::PdfBuilder b;
     wu::one_page(b, "<< /Font << /F1 5 0 R >> >>", content);
     std::string widths = "100 667";
@@ -66,12 +69,14 @@ std::string doc(const Kind &k, const std::string &descriptor_extra,
     b.obj(5, std::string("<< /Type /Font /Subtype /") + k.subtype +
                  " /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 127 /Widths [" +
                  widths + "] /FontDescriptor 6 0 R >>");
-    b.obj(6, std::string("<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular ") +
+    b.obj(6, std::string("<< /Type /FontDescriptor /FontName ") +
+                 (name_ref ? "8 0 R " : "/ABCDEF+NimbusSans-Regular ") +
                  "/Flags " + std::to_string(k.flags) +
                  " /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 730 " +
                  "/Descent -220 /CapHeight 730 /StemV 80 /" + k.file + " 7 0 R" +
                  descriptor_extra + " >>");
     b.stream(7, k.program, k.file_dict);
+    if (name_ref) b.obj(8, "/ABCDEF+NimbusSans-Regular");
     return b.finish();
 }
 
@@ -121,12 +126,17 @@ TEST(KeptFonts, EachKindKeptAndMadeValid) {
     };
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.what);
-        for (const char *charset : {"", " /CharSet (/A)"}) {
+        // The descriptor without /CharSet, with a wrong one, and without
+        // one with its /FontName an indirect object.
+        for (const char *charset : {"", " /CharSet (/A)", "name_ref"}) {
             if (charset[0] && !k.charset) continue;
             SCOPED_TRACE(charset);
+            bool name_ref = charset == std::string("name_ref");
             for (int part : {1, 2}) {
                 SCOPED_TRACE(part);
-                wu::Converted c = wu::convert_keep("kept", doc(k, charset), part);
+                std::string pdf = doc(k, name_ref ? "" : charset,
+                                      "BT /F1 20 Tf 10 40 Td (AB\\177) Tj ET", name_ref);
+                wu::Converted c = wu::convert_keep("kept", pdf, part);
                 ASSERT_EQ(c.rc, 1) << c.err;
                 int64_t form = wu::page_form(c.f, 0);
                 int64_t font = wu::ref_of(wu::dict(c.f, form), "F1");

@@ -117,7 +117,10 @@ static char *descriptor_additions(CarryPlan *p, const FontMap *m, const ObjEntry
     uint32_t found = dict_get_keys(b, from, to, keys, 5, v);
     int add_type = !(found & 1);
     const ObjEntry *prog = nullptr;
-    if ((!(found & 2) || v[1].type == kTokString) && (found & 4) && subset_name(b, v[2])) {
+    Span name_span;
+    Value name;
+    if ((!(found & 2) || v[1].type == kTokString) && (found & 4) &&
+        resolve_value(doc, b, &v[2], &name_span, &name) && subset_name(name_span.buf, name)) {
         if ((found & 8) && v[3].type == kValRef)
             prog = doc_find(doc, v[3].num);
         else if ((found & 16) && v[4].type == kValRef) {
