@@ -54,29 +54,32 @@ struct Kind {
 
 // Codes A and B, and 127, which StandardEncoding (the Type 1 and CFF
 // fonts') leaves out and no cmap of the symbolic TrueType font maps: the
-// program has no glyph for it. /Widths gives A 100 (the program: 667) and B
-// its own 667; 127 advances 500.
-// name_ref: the descriptor's /FontName an indirect object (as VTeX writes
-// it).
+// program has no glyph for it. /Widths gives A 100 (the program: 667), B
+// its own 667 and C 721, one unit below Nimbus Sans' 722 (and 1.17 below
+// Liberation Sans'); 127 advances 500.
+// How the descriptor is written: an object of its own, one whose /FontName
+// is an indirect object (as VTeX writes it), or within the font dictionary
+// (as BaKoMa TeX writes it).
+enum Layout { kOwnObject, kNameRef, kInline };
+
 std::string doc(const Kind &k, const std::string &descriptor_extra,
                 const std::string &content = "BT /F1 20 Tf 10 40 Td (AB\\177) Tj ET",
-                bool name_ref = false) {
+                Layout layout = kOwnObject) {
     fx::PdfBuilder b;
     wu::one_page(b, "<< /Font << /F1 5 0 R >> >>", content);
-    std::string widths = "100 667";
-    for (int c = 67; c < 127; c++) widths += " 0";
+    std::string widths = "100 667 721";
+    for (int c = 68; c < 127; c++) widths += " 0";
     widths += " 500";
+    std::string desc = std::string("<< /Type /FontDescriptor /FontName ") +
+        (layout == kNameRef ? "8 0 R " : "/ABCDEF+NimbusSans-Regular ") + "/Flags " +
+        std::to_string(k.flags) + " /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 730 " +
+        "/Descent -220 /CapHeight 730 /StemV 80 /" + k.file + " 7 0 R" + descriptor_extra + " >>";
     b.obj(5, std::string("<< /Type /Font /Subtype /") + k.subtype +
                  " /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 127 /Widths [" +
-                 widths + "] /FontDescriptor 6 0 R >>");
-    b.obj(6, std::string("<< /Type /FontDescriptor /FontName ") +
-                 (name_ref ? "8 0 R " : "/ABCDEF+NimbusSans-Regular ") +
-                 "/Flags " + std::to_string(k.flags) +
-                 " /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 730 " +
-                 "/Descent -220 /CapHeight 730 /StemV 80 /" + k.file + " 7 0 R" +
-                 descriptor_extra + " >>");
+                 widths + "] /FontDescriptor " + (layout == kInline ? desc : "6 0 R") + " >>");
+    if (layout != kInline) b.obj(6, desc);
     b.stream(7, k.program, k.file_dict);
-    if (name_ref) b.obj(8, "/ABCDEF+NimbusSans-Regular");
+    if (layout == kNameRef) b.obj(8, "/ABCDEF+NimbusSans-Regular");
     return b.finish();
 }
 
@@ -94,11 +97,12 @@ int cmap_subtables(const std::string &ttf) {
     return -1;
 }
 
-// The number of the first /Widths entry of a font dictionary, -1 when none.
-double first_width(const std::string &font) {
+// The first three /Widths entries of a font dictionary, -1 for those it
+// lacks.
+std::vector<double> first_widths(const std::string &font) {
     size_t at = font.find("/Widths [");
-    double w = -1;
-    if (at != std::string::npos) sscanf(font.c_str() + at + 9, "%lf", &w);
+    std::vector<double> w(3, -1);
+    if (at != std::string::npos) sscanf(font.c_str() + at + 9, "%lf %lf %lf", &w[0], &w[1], &w[2]);
     return w;
 }
 
@@ -126,16 +130,21 @@ TEST(KeptFonts, EachKindKeptAndMadeValid) {
     };
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.what);
-        // The descriptor without /CharSet, with a wrong one, and without
-        // one with its /FontName an indirect object.
-        for (const char *charset : {"", " /CharSet (/A)", "name_ref"}) {
-            if (charset[0] && !k.charset) continue;
-            SCOPED_TRACE(charset);
-            bool name_ref = charset == std::string("name_ref");
+        // The descriptor without /CharSet or with a wrong one, in each
+        // layout.
+        struct Variant {
+            const char *charset;
+            Layout layout;
+        };
+        for (const Variant &v : {Variant{"", kOwnObject}, Variant{" /CharSet (/A)", kOwnObject},
+                                 Variant{"", kNameRef}, Variant{"", kInline},
+                                 Variant{" /CharSet (/A)", kInline}}) {
+            if ((v.charset[0] || v.layout == kNameRef) && !k.charset) continue;
+            SCOPED_TRACE(std::string(v.charset) + " layout " + std::to_string(v.layout));
             for (int part : {1, 2}) {
                 SCOPED_TRACE(part);
-                std::string pdf = doc(k, name_ref ? "" : charset,
-                                      "BT /F1 20 Tf 10 40 Td (AB\\177) Tj ET", name_ref);
+                std::string pdf =
+                    doc(k, v.charset, "BT /F1 20 Tf 10 40 Td (AB\\177) Tj ET", v.layout);
                 wu::Converted c = wu::convert_keep("kept", pdf, part);
                 ASSERT_EQ(c.rc, 1) << c.err;
                 int64_t form = wu::page_form(c.f, 0);
@@ -144,11 +153,19 @@ TEST(KeptFonts, EachKindKeptAndMadeValid) {
                 // Kept: the font's own dictionary and program, not the
                 // embedded font.
                 ASSERT_TRUE(has(fd, "/BaseFont /ABCDEF+NimbusSans-Regular")) << fd;
-                std::string desc = wu::dict(c.f, wu::ref_of(fd, "FontDescriptor"));
+                std::string desc = v.layout == kInline
+                    ? fd.substr(fd.find("/FontDescriptor <<"))
+                    : wu::dict(c.f, wu::ref_of(fd, "FontDescriptor"));
                 EXPECT_GT(wu::ref_of(desc, k.file), 0) << desc;
-                // A takes the program's advance; B keeps its own entry.
-                EXPECT_NEAR(first_width(fd), 667, 1) << fd;
-                EXPECT_TRUE(has(fd, " 667 ")) << fd;
+                // A takes the program's advance; B keeps its own entry; C,
+                // one unit off (which validators in floating point find a
+                // little over one), comes nearer, by a fraction of a unit
+                // where it was off by one exactly.
+                std::vector<double> w = first_widths(fd);
+                EXPECT_NEAR(w[0], 667, 1) << fd;
+                EXPECT_EQ(w[1], 667) << fd;
+                EXPECT_GT(w[2], 721.005) << fd;
+                EXPECT_LT(w[2], k.file == std::string("FontFile2") ? 722.2 : 721.05) << fd;
                 // Code 127 is taken out, its advance kept by a number.
                 EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td [(AB) -500] TJ ET");
                 // A Type 1 subset's descriptor names the program's glyphs.

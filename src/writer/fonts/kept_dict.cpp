@@ -7,8 +7,9 @@
 // disagree by a fraction of a unit (rounding by the producer) or a few units
 // (a program re-hinted or substituted after the widths were written), the
 // program's advance is what the glyph was drawn for. Such an entry becomes
-// the program's; every other entry, /FirstChar and the codes outside
-// /Widths stay as they are.
+// the program's; one a unit away exactly is moved a hundredth of a unit
+// nearer; every other entry, /FirstChar and the codes outside /Widths stay
+// as they are.
 //
 // Encoding: WinAnsiEncoding names code 173 hyphen, as it does code 45 (ISO
 // 32000-1 D.2), but some readers and validators take it for sfthyphen, a
@@ -25,11 +26,21 @@
 #include "base/mem.h"
 #include "base/numfmt.h"
 #include "reader/objaccess.h"
+#include "writer/fonts/kept_fonts.h"
 
-// Whether code c's /Widths entry w and the program's advance disagree.
-static int differs(const FontMap *m, int c, double w) {
+// The entry code c's /Widths entry w becomes, NAN when it stays: the
+// program's advance where the two disagree by more than one unit; one that
+// is a hundredth of a unit nearer the advance where they disagree by one
+// unit exactly, which validators compute in floating point and find a
+// little over one (946 * 0.001 * 1000 is 946.0000000000001), the glyph
+// then placed 1/100000 em from where it was.
+static double mended_width(const FontMap *m, int c, double w) {
     float a = m->w_prog[c];
-    return !isnan(a) && !code_bit(m->notdef, c) && fabs(a - w) > 1;
+    if (isnan(a) || code_bit(m->notdef, c)) return NAN;
+    double d = fabs(a - w);
+    if (d > 1) return lround(a * 1000) / 1000.0;
+    if (d >= 0.99) return w + (a > w ? 0.01 : -0.01);
+    return NAN;
 }
 
 // The number that entry v of the array is (read in buf), NAN when none.
@@ -65,11 +76,14 @@ static int mended_widths(const Doc *doc, const FontMap *m, const Span &s, const 
         if (pass == 1) buf_str(out, "[");
         while (value_next(&lx, &x) != kTokEnd && x.type != kTokArrayClose) {
             double w = entry_number(as.buf, x);
-            int fix = code >= 0 && code <= 255 && !isnan(w) && w != 0 && differs(m, (int)code, w);
+            double to = code >= 0 && code <= 255 && !isnan(w) && w != 0
+                ? mended_width(m, (int)code, w)
+                : NAN;
+            int fix = !isnan(to);
             any |= fix;
             if (pass == 1) {
                 char num[64];
-                if (fix) fmt_f(num, lround(m->w_prog[code] * 1000) / 1000.0);
+                if (fix) fmt_f(num, to);
                 buf_str(out, code > first ? " " : "");
                 if (fix)
                     buf_str(out, num);
@@ -91,9 +105,9 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f) {
     const ObjEntry *e = doc_find(doc, f->obj);
     Span s;
     if (!e || !obj_value_span(doc, e, &s)) return 0;
-    static const char *const keys[] = {"FirstChar", "Widths", "Encoding"};
-    Value v[3];
-    uint32_t found = dict_get_keys(s.buf, s.from, s.to, keys, 3, v);
+    static const char *const keys[] = {"FirstChar", "Widths", "Encoding", "FontDescriptor"};
+    Value v[4];
+    uint32_t found = dict_get_keys(s.buf, s.from, s.to, keys, 4, v);
     Buf widths = {nullptr, 0, 0};
     FreeOnExit<unsigned char> free_widths(widths.data);
     int new_widths = (found & 3) == 3 && mended_widths(doc, m, s, v, &widths);
@@ -101,23 +115,35 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f) {
     int new_encoding = (found & 4) && m->prog_kind != kProgTrueType &&
         value_is_name(s.buf, &v[2], "WinAnsiEncoding") && code_bit(m->defined, 173) &&
         !code_bit(m->notdef, 173);
-    if (!new_widths && !new_encoding) return 0;
+    // A descriptor within the font's dictionary is mended in it.
+    unsigned char *desc = nullptr;
+    int64_t desc_len = 0;
+    FreeOnExit<unsigned char> free_desc(desc);
+    int new_desc = 0;
+    if ((found & 8) && v[3].type == kTokDictOpen) {
+        new_desc = kept_inline_descriptor(doc, m, Span{s.buf, v[3].start, v[3].end}, &desc,
+                                          &desc_len);
+        if (new_desc < 0) return -1;
+    }
+    if (!new_widths && !new_encoding && !new_desc) return 0;
     // The dictionary with the new values in the places of the old (or of
     // the references to them), in the order they stand.
     struct Put {
         const Value *old;
         const void *text;
         uint64_t len;
-    } puts[2];
+    } puts[3];
     int n = 0;
     static const char kEncoding[] = "<< /BaseEncoding /WinAnsiEncoding /Differences [173 /hyphen] >>";
     if (new_widths) puts[n++] = Put{&v[1], widths.data, widths.len};
     if (new_encoding) puts[n++] = Put{&v[2], kEncoding, sizeof kEncoding - 1};
-    if (n == 2 && puts[1].old->start < puts[0].old->start) {
-        Put x = puts[0];
-        puts[0] = puts[1];
-        puts[1] = x;
-    }
+    if (new_desc) puts[n++] = Put{&v[3], desc, (uint64_t)desc_len};
+    for (int i = 1; i < n; i++)
+        for (int k = i; k > 0 && puts[k].old->start < puts[k - 1].old->start; k--) {
+            Put x = puts[k];
+            puts[k] = puts[k - 1];
+            puts[k - 1] = x;
+        }
     Buf t = {nullptr, 0, 0};
     int64_t at = s.from;
     for (int k = 0; k < n; k++) {
