@@ -446,6 +446,9 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     m->prog_kind = d.prog_kind;
     m->prog_ok = prog_ok;
     m->symbolic = (d.flags & kFlagSymbolic) != 0;
+    m->charstring_widths = prog_ok &&
+        (d.prog_kind == kProgType1 ||
+         (d.prog_kind == kProgCff && !(nprog >= 4 && memcmp(prog, "OTTO", 4) == 0)));
     TtfFont ttf;
     uint32_t cmap_len = 0;
     const unsigned char *cmap = prog_ok && d.prog_kind == kProgTrueType &&

@@ -50,13 +50,18 @@ struct Kind {
     std::string program;
     bool charset;  // a Type 1 subset: its descriptor needs /CharSet
     int flags;     // the descriptor's
+    // What C's /Widths entry, 721 (one unit under the advance 722 of Nimbus
+    // Sans, 1.17 under Liberation Sans'), becomes: one unit off from an
+    // OpenType hmtx advance is within the unit, from a charstring width
+    // (which validators scale by 0.001 in floating point and find a little
+    // over one) it comes a hundredth of a unit nearer.
+    double c_width;
 };
 
 // Codes A and B, and 127, which StandardEncoding (the Type 1 and CFF
 // fonts') leaves out and no cmap of the symbolic TrueType font maps: the
 // program has no glyph for it. /Widths gives A 100 (the program: 667), B
-// its own 667 and C 721, one unit below Nimbus Sans' 722 (and 1.17 below
-// Liberation Sans'); 127 advances 500.
+// its own 667 and C 721; 127 advances 500.
 // How the descriptor is written: an object of its own, one whose /FontName
 // is an indirect object (as VTeX writes it), or within the font dictionary
 // (as BaKoMa TeX writes it).
@@ -119,14 +124,14 @@ TEST(KeptFonts, EachKindKeptAndMadeValid) {
     ASSERT_FALSE(cff.empty());
     const Kind kinds[] = {
         {"Type 1", "Type1", "FontFile",
-         "/Length1 " + std::to_string(t1.size()) + " /Length2 0 /Length3 0", t1, true, 32},
-        {"CFF", "Type1", "FontFile3", "/Subtype /Type1C", cff, true, 32},
-        {"OpenType CFF", "Type1", "FontFile3", "/Subtype /OpenType", otf, false, 32},
+         "/Length1 " + std::to_string(t1.size()) + " /Length2 0 /Length3 0", t1, true, 32, 721.01},
+        {"CFF", "Type1", "FontFile3", "/Subtype /Type1C", cff, true, 32, 721.01},
+        {"OpenType CFF", "Type1", "FontFile3", "/Subtype /OpenType", otf, false, 32, 721},
         // Liberation Sans in the place of Nimbus Sans: its A and B are as
         // wide (1366 of 2048 units); symbolic, its codes are read in its
         // (1,0) cmap.
         {"TrueType", "TrueType", "FontFile2", "/Length1 " + std::to_string(ttf.size()), ttf,
-         false, 4},
+         false, 4, 722.168},
     };
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.what);
@@ -157,15 +162,11 @@ TEST(KeptFonts, EachKindKeptAndMadeValid) {
                     ? fd.substr(fd.find("/FontDescriptor <<"))
                     : wu::dict(c.f, wu::ref_of(fd, "FontDescriptor"));
                 EXPECT_GT(wu::ref_of(desc, k.file), 0) << desc;
-                // A takes the program's advance; B keeps its own entry; C,
-                // one unit off (which validators in floating point find a
-                // little over one), comes nearer, by a fraction of a unit
-                // where it was off by one exactly.
+                // A takes the program's advance; B keeps its own entry.
                 std::vector<double> w = first_widths(fd);
                 EXPECT_NEAR(w[0], 667, 1) << fd;
                 EXPECT_EQ(w[1], 667) << fd;
-                EXPECT_GT(w[2], 721.005) << fd;
-                EXPECT_LT(w[2], k.file == std::string("FontFile2") ? 722.2 : 721.05) << fd;
+                EXPECT_NEAR(w[2], k.c_width, 0.0005) << fd;
                 // Code 127 is taken out, its advance kept by a number.
                 EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td [(AB) -500] TJ ET");
                 // A Type 1 subset's descriptor names the program's glyphs.
@@ -200,7 +201,7 @@ TEST(KeptFonts, ContentWithoutMissingGlyphsUnchanged) {
         file_or_empty("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
     ASSERT_FALSE(ttf.empty()) << "fonts-liberation is not installed";
     Kind k{"TrueType", "TrueType", "FontFile2", "/Length1 " + std::to_string(ttf.size()), ttf,
-           false, 4};
+           false, 4, 722.168};
     std::string pdf = doc(k, "", "BT /F1 20 Tf 10 40 Td [(AB) 10 (BA)] TJ ET");
     // A as wide as its glyph (the same number of bytes: the offsets stay).
     pdf.replace(pdf.find("/Widths [100 "), 13, "/Widths [667 ");

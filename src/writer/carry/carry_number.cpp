@@ -22,6 +22,7 @@
 #include "reader/wellformed.h"
 #include "writer/collect/carried.h"
 #include "writer/fonts/font_plan.h"
+#include "writer/fonts/kept_cid_widths.h"
 #include "writer/fonts/kept_fonts.h"
 #include "writer/fonts/kept_dict.h"
 #include "writer/fonts/kept_program.h"
@@ -174,7 +175,10 @@ static int take_font(CarryPlan *p, PlanWork *w, const ObjEntry *e, int64_t slot)
     }
     p->infos[p->ninfos++] = fi;
     // Type 0 and Type 3 fonts keep their own programs and codes.
-    if (fi.kind != kFontSimple) return kCarry;
+    if (fi.kind != kFontSimple) {
+        if (w->decided && kept_cid_widths(p, &fi) != 0) p->oom = 1;
+        return kCarry;
+    }
     if (w->decided) {
         // Nothing scans the content for such a late font: its strings
         // lose the codes its program lacks wherever they stand.

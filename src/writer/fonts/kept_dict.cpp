@@ -7,8 +7,8 @@
 // disagree by a fraction of a unit (rounding by the producer) or a few units
 // (a program re-hinted or substituted after the widths were written), the
 // program's advance is what the glyph was drawn for. Such an entry becomes
-// the program's; one a unit away exactly is moved a hundredth of a unit
-// nearer; every other entry, /FirstChar and the codes outside /Widths stay
+// the program's; one a unit away exactly from a Type 1 or bare CFF charstring's
+// is moved a hundredth of a unit nearer (width_mend); every other entry, /FirstChar and the codes outside /Widths stay
 // as they are.
 //
 // Encoding: WinAnsiEncoding names code 173 hyphen, as it does code 45 (ISO
@@ -28,19 +28,18 @@
 #include "reader/objaccess.h"
 #include "writer/fonts/kept_fonts.h"
 
-// The entry code c's /Widths entry w becomes, NAN when it stays: the
-// program's advance where the two disagree by more than one unit; one that
-// is a hundredth of a unit nearer the advance where they disagree by one
-// unit exactly, which validators compute in floating point and find a
-// little over one (946 * 0.001 * 1000 is 946.0000000000001), the glyph
-// then placed 1/100000 em from where it was.
-static double mended_width(const FontMap *m, int c, double w) {
-    float a = m->w_prog[c];
-    if (isnan(a) || code_bit(m->notdef, c)) return NAN;
+double width_mend(double a, double w, int charstrings) {
+    if (isnan(a)) return NAN;
     double d = fabs(a - w);
     if (d > 1) return lround(a * 1000) / 1000.0;
-    if (d >= 0.99) return w + (a > w ? 0.01 : -0.01);
+    if (charstrings && d >= 0.99) return w + (a > w ? 0.01 : -0.01);
     return NAN;
+}
+
+// The entry code c's /Widths entry w becomes, NAN when it stays.
+static double mended_width(const FontMap *m, int c, double w) {
+    return code_bit(m->notdef, c) ? NAN
+                                  : width_mend(m->w_prog[c], w, m->charstring_widths);
 }
 
 // The number that entry v of the array is (read in buf), NAN when none.
