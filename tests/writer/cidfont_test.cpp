@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/embedded.h"
+#include "support/cff_build.h"
 #include "pdfa.h"
 #include "support/fixture.h"
 #include "support/writer_util.h"
@@ -30,8 +31,10 @@ struct Font {
 // A Type 0 font whose descendant (6) shows "A a" with the descriptor 7, the
 // program 8 and, when the font names it, the CIDToGIDMap 9: CID 0 to glyph
 // 0, 1 to A (36), 2 to the space (3), 3 to a (68), 4 to glyph 0. Without a
-// map the CIDs are the glyphs.
-std::string cid_doc(const Font &f) {
+// map the CIDs are the glyphs. w: a /W in place of the one that agrees with
+// the program; cff: a CID-keyed CFF program in place of Liberation Sans
+// (the descendant a CIDFontType0).
+std::string cid_doc(const Font &f, const std::string &w = "", const std::string &cff = "") {
     fx::PdfBuilder b;
     bool map = f.map[0] != 0;
     wu::one_page(b, "<< /Font << /F0 5 0 R >> >>",
@@ -41,19 +44,24 @@ std::string cid_doc(const Font &f) {
           std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + f.name +
               " /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
     b.obj(6,
-          std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /") + f.name +
+          std::string("<< /Type /Font /Subtype /CIDFontType") + (cff.empty() ? "2" : "0") +
+              " /BaseFont /" + f.name +
               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
               "/FontDescriptor 7 0 R /DW 1000 /W " +
-              (map ? "[1 [667 278 556]] " : "[3 [278] 36 [667] 68 [556]] ") + f.map + " >>");
+              (!w.empty() ? w + " " : map ? "[1 [667 278 556]] " : "[3 [278] 36 [667] 68 [556]] ") +
+              f.map + " >>");
     b.obj(7,
           std::string("<< /Type /FontDescriptor /FontName /") + f.name +
               " /Flags 32 /FontBBox [-1000 -500 2000 1000] /ItalicAngle 0 /Ascent 905 "
-              "/Descent -212 /CapHeight 1409 /StemV 80 /FontFile2 8 0 R " +
-              f.descriptor + " >>");
+              "/Descent -212 /CapHeight 1409 /StemV 80 /FontFile" + (cff.empty() ? "2" : "3") +
+              " 8 0 R " + f.descriptor + " >>");
     std::string program = f.readable
         ? std::string((const char *)g_font_liberation_sans, g_font_liberation_sans_len)
         : std::string("not a TrueType program");
-    b.flate_stream(8, program, "/Length1 " + std::to_string(program.size()));
+    if (cff.empty())
+        b.flate_stream(8, program, "/Length1 " + std::to_string(program.size()));
+    else
+        b.flate_stream(8, cff, "/Subtype /CIDFontType0C");
     b.stream(9, std::string("\0\0\0\x24\0\x03\0\x44\0\0", 10));
     b.stream(10, "\x80");
     return b.finish();
@@ -115,6 +123,71 @@ TEST(CarriedCidFonts, CidToGidMapAndPartOneCidSet) {
             ASSERT_EQ(got.size(), 86u);
             EXPECT_EQ((unsigned char)got[0], 0x8F);
             EXPECT_EQ((unsigned char)got[85], 0x80) << "CID 680 is the last";
+        }
+    }
+}
+
+// The /W array of a CIDFont dictionary's text.
+std::string w_of(const std::string &font) {
+    size_t at = font.find("/W [");
+    if (at == std::string::npos) return "none";
+    int depth = 0;
+    for (size_t i = at + 3; i < font.size(); i++) {
+        depth += font[i] == '[' ? 1 : font[i] == ']' ? -1 : 0;
+        if (depth == 0) return font.substr(at + 3, i - at - 2);
+    }
+    return "unclosed";
+}
+
+// A CID-keyed CFF program: glyph 0 .notdef, glyph 1 CID 5 (advance 500),
+// glyph 2 CID 9 (advance 700), one Font DICT with an empty Private DICT.
+std::string cid_cff() {
+    cffb::Plan p;
+    p.cid = true;
+    p.glyphs = 3;
+    p.charset = std::string(1, '\0') + cffb::be16(5) + cffb::be16(9);
+    auto width = [](int w) { return std::string("\x1c") + cffb::be16((uint32_t)w) + "\x0e"; };
+    p.charstrings = {width(250), width(500), width(700)};
+    p.privates = {""};
+    p.fd_ranges = {{0, 0}};
+    return cffb::build(p);
+}
+
+// /W takes the program's advances where it disagrees with them by more
+// than a unit (WeasyPrint writes 0 for glyphs it places by other means),
+// through the CIDToGIDMap or the CFF charset; a range with such a CID is
+// written out as a list; a charstring width one unit off comes a hundredth
+// of a unit nearer (validators find it a little over one). Liberation Sans:
+// the space (3) 277.832, A and B (36, 37) 666.992, a (68) 556.152.
+TEST(CarriedCidFonts, WidthsTakeTheProgramsAdvances) {
+    struct Row {
+        const char *what;
+        const char *map;
+        std::string cff, w, want;
+    } rows[] = {
+        {"TrueType, /Identity", "", "", "[3 [0] 36 [100 0] 68 [556]]",
+         "[3 [277.8320] 36 [666.9920 666.9920] 68 [556]]"},
+        {"TrueType, a range", "", "", "[3 3 0 36 37 667]", "[3 [277.8320] 36 37 667]"},
+        // CID 1 is A, 2 the space, 4 glyph 0 (.notdef: left alone).
+        {"TrueType, through the map", "/CIDToGIDMap 9 0 R", "", "[1 [667 0 556 50]]",
+         "[1 [667 277.8320 556 50]]"},
+        {"TrueType, widths that agree", "", "", "[3 [278] 36 36 667]", "[3 [278] 36 36 667]"},
+        {"CFF", "", cid_cff(), "[5 [100] 9 9 699]", "[5 [500] 9 [699.0100]]"},
+        {"CFF, a range over CIDs it lacks", "", cid_cff(), "[5 9 100]",
+         "[5 [500 100 100 100 700]]"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int part : {1, 2}) {
+            SCOPED_TRACE(part);
+            Font f{r.what, "ABCDEF+LiberationSans", r.map, "", true};
+            wu::Converted c = wu::convert_keep("cidfont-widths", cid_doc(f, r.w, r.cff), part);
+            ASSERT_EQ(c.rc, 1) << c.err;
+            std::string font = wu::dict(
+                c.f, wu::object_with(c.f, "/Subtype /CIDFontType" +
+                                              std::string(r.cff.empty() ? "2" : "0") +
+                                              " /BaseFont /ABCDEF+"));
+            EXPECT_EQ(w_of(font), r.want) << font;
         }
     }
 }
