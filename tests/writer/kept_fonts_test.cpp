@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "font/cff.h"
+#include "font/cff_widths.h"
 #include "pdfa.h"
+#include "support/cff_build.h"
 #include "support/fixture.h"
 #include "support/writer_util.h"
 
@@ -52,9 +55,10 @@ struct Kind {
     int flags;     // the descriptor's
     // What C's /Widths entry, 721 (one unit under the advance 722 of Nimbus
     // Sans, 1.17 under Liberation Sans'), becomes: one unit off from an
-    // OpenType hmtx advance is within the unit, from a charstring width
+    // OpenType hmtx advance is within the unit; from a charstring width
     // (which validators scale by 0.001 in floating point and find a little
-    // over one) it comes a hundredth of a unit nearer.
+    // over one) the bare CFF program's glyph takes the entry's advance, and
+    // the Type 1 program's entry comes a hundredth of a unit nearer.
     double c_width;
 };
 
@@ -125,7 +129,7 @@ TEST(KeptFonts, EachKindKeptAndMadeValid) {
     const Kind kinds[] = {
         {"Type 1", "Type1", "FontFile",
          "/Length1 " + std::to_string(t1.size()) + " /Length2 0 /Length3 0", t1, true, 32, 721.01},
-        {"CFF", "Type1", "FontFile3", "/Subtype /Type1C", cff, true, 32, 721.01},
+        {"CFF", "Type1", "FontFile3", "/Subtype /Type1C", cff, true, 32, 721},
         {"OpenType CFF", "Type1", "FontFile3", "/Subtype /OpenType", otf, false, 32, 721},
         // Liberation Sans in the place of Nimbus Sans: its A and B are as
         // wide (1366 of 2048 units); symbolic, its codes are read in its
@@ -167,6 +171,21 @@ TEST(KeptFonts, EachKindKeptAndMadeValid) {
                 EXPECT_NEAR(w[0], 667, 1) << fd;
                 EXPECT_EQ(w[1], 667) << fd;
                 EXPECT_NEAR(w[2], k.c_width, 0.0005) << fd;
+                if (k.file_dict == "/Subtype /Type1C") {
+                    int64_t prog = wu::ref_of(desc, k.file);
+                    std::string data = wu::data(c.f, prog);
+                    EXPECT_TRUE(has(wu::dict(c.f, prog), "/Subtype /Type1C"));
+                    CffFont cf;
+                    ASSERT_TRUE(cff_open((const unsigned char *)data.data(), data.size(), &cf));
+                    uint32_t gids[2] = {(uint32_t)cff_glyph_by_name(&cf, "C", 1),
+                                        (uint32_t)cff_glyph_by_name(&cf, "A", 1)};
+                    double adv[2];
+                    uint32_t upem = 0;
+                    cff_advances((const unsigned char *)data.data(), data.size(), gids, 2, adv,
+                                 &upem);
+                    EXPECT_EQ(adv[0], 721) << "C takes its entry's advance";
+                    EXPECT_EQ(adv[1], 667) << "A keeps its own";
+                }
                 // Code 127 is taken out, its advance kept by a number.
                 EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td [(AB) -500] TJ ET");
                 // A Type 1 subset's descriptor names the program's glyphs.
@@ -213,4 +232,38 @@ TEST(KeptFonts, ContentWithoutMissingGlyphsUnchanged) {
     fx::run("pdftoppm -r 72 -gray '" + in + "' | md5sum", &a);
     fx::run("pdftoppm -r 72 -gray '" + c.path + "' | md5sum", &b);
     EXPECT_EQ(a, b);
+}
+
+// A CFF program's built-in encoding may give code 0 a glyph, which readers
+// that take code 0 for no code (fontTools) show as .notdef: a font without
+// /Encoding gets one that names it, and shows code 0 as before; a font with
+// its own /Encoding keeps it.
+TEST(KeptFonts, CffCodeZeroNamedByTheDictionary) {
+    cffb::Plan pl;
+    pl.strings = {"minus", "infinity"};
+    pl.charset = std::string(1, '\0') + cffb::be16(391) + cffb::be16(392);
+    pl.encoding = std::string("\x00\x02\x00\x01", 4);  // glyph 1: code 0, glyph 2: code 1
+    std::string w500 = "\x1c" + cffb::be16(500) + "\x0e";
+    pl.charstrings = {w500, w500, w500};
+    const std::string cff = cffb::build(pl);
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        fx::PdfBuilder b;
+        wu::one_page(b, "<< /Font << /F1 5 0 R >> >>", "BT /F1 20 Tf 10 40 Td <0001> Tj ET");
+        b.obj(5, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /CMSY7 ") +
+                     (own ? "/Encoding << /Differences [1 /infinity] >> " : "") +
+                     "/FirstChar 0 /LastChar 1 /Widths [500 500] /FontDescriptor 6 0 R >>");
+        b.obj(6, "<< /Type /FontDescriptor /FontName /CMSY7 /Flags 4 /FontBBox [0 0 500 500] "
+                 "/ItalicAngle 0 /Ascent 500 /Descent 0 /CapHeight 500 /StemV 80 "
+                 "/FontFile3 7 0 R >>");
+        b.stream(7, cff, "/Subtype /Type1C");
+        wu::Converted c = wu::convert_keep("kept-code0", b.finish());
+        ASSERT_EQ(c.rc, 1) << c.err;
+        int64_t form = wu::page_form(c.f, 0);
+        std::string fd = wu::dict(c.f, wu::ref_of(wu::dict(c.f, form), "F1"));
+        ASSERT_TRUE(has(fd, "/BaseFont /CMSY7")) << fd;
+        EXPECT_EQ(has(fd, "/Encoding << /Differences [0 /minus] >>"), !own) << fd;
+        EXPECT_EQ(fd.find("/Encoding"), fd.rfind("/Encoding")) << fd;
+        EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td <0001> Tj ET");
+    }
 }

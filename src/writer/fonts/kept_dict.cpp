@@ -16,16 +16,25 @@
 // glyph that Type 1 and CFF programs seldom hold. A Type 1 or CFF font that
 // shows code 173 through /WinAnsiEncoding gets an encoding dictionary that
 // says so: << /BaseEncoding /WinAnsiEncoding /Differences [173 /hyphen] >>.
+// A bare CFF program's built-in encoding may give code 0 a glyph (Acrobat's
+// Type 1C subsets of TeX's symbol fonts do), which fontTools and the
+// validators built on it take for no code and show as .notdef: a font
+// without /Encoding gets << /Differences [0 /name] >>, the glyph its
+// program shows (the built-in encoding stays the base of the others).
 #include "writer/fonts/kept_dict.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "base/buf.h"
 #include "base/mem.h"
 #include "base/numfmt.h"
+#include "font/cff.h"
 #include "reader/objaccess.h"
+#include "reader/stream.h"
+#include "writer/fonts/kept_cff_advances.h"
 #include "writer/fonts/kept_fonts.h"
 
 double width_mend(double a, double w, int charstrings) {
@@ -52,19 +61,41 @@ static double entry_number(const unsigned char *buf, const Value &v) {
     return tok_real(buf, &t);
 }
 
-// The /Widths array with the program's advances where they differ, into
-// out; 0 when none differs (out is left empty).
-static int mended_widths(const Doc *doc, const FontMap *m, const Span &s, const Value *v,
-                         Buf *out) {
+// The /Widths array (v[1], with /FirstChar v[0]): *first and the array a
+// read in *as; 0 when there is none.
+static int widths_array(const Doc *doc, const Span &s, const Value *v, int64_t *first, Span *as,
+                        Value *a) {
     if (v[0].type != kTokInt) return 0;
     Lexer fl;
     Token ft;
     lex_init(&fl, s.buf, v[0].start, v[0].end, kLexObjects);
     lex_next(&fl, &ft);
-    int64_t first = tok_int(s.buf, &ft);
+    *first = tok_int(s.buf, &ft);
+    return resolve_value(doc, s.buf, &v[1], as, a) && a->type == kTokArrayOpen;
+}
+
+// Each code's /Widths entry into w (NAN for codes it leaves out).
+static void dict_widths(const Doc *doc, const Span &s, const Value *v, double w[256]) {
+    for (int c = 0; c < 256; c++) w[c] = NAN;
+    int64_t code;
+    Span as;
+    Value a, x;
+    if (!widths_array(doc, s, v, &code, &as, &a)) return;
+    Lexer lx;
+    lex_init(&lx, as.buf, a.start + 1, a.end, kLexObjects);
+    for (; value_next(&lx, &x) != kTokEnd && x.type != kTokArrayClose; code++)
+        if (code >= 0 && code <= 255) w[code] = entry_number(as.buf, x);
+}
+
+// The /Widths array with the program's advances where they differ, into
+// out; 0 when none differs (out is left empty). Codes of `agree` are left
+// as they are (their glyphs' advances were set to their entries).
+static int mended_widths(const Doc *doc, const FontMap *m, const Span &s, const Value *v,
+                         const unsigned char *agree, Buf *out) {
+    int64_t first;
     Span as;
     Value a;
-    if (!resolve_value(doc, s.buf, &v[1], &as, &a) || a.type != kTokArrayOpen) return 0;
+    if (!widths_array(doc, s, v, &first, &as, &a)) return 0;
     // One pass to find a difference, a second to write the array.
     for (int pass = 0; pass < 2; pass++) {
         Lexer lx;
@@ -75,7 +106,7 @@ static int mended_widths(const Doc *doc, const FontMap *m, const Span &s, const 
         if (pass == 1) buf_str(out, "[");
         while (value_next(&lx, &x) != kTokEnd && x.type != kTokArrayClose) {
             double w = entry_number(as.buf, x);
-            double to = code >= 0 && code <= 255 && !isnan(w) && w != 0
+            double to = code >= 0 && code <= 255 && !isnan(w) && w != 0 && !code_bit(agree, (int)code)
                 ? mended_width(m, (int)code, w)
                 : NAN;
             int fix = !isnan(to);
@@ -97,6 +128,34 @@ static int mended_widths(const Doc *doc, const FontMap *m, const Span &s, const 
     return 1;
 }
 
+// For a font without /Encoding whose bare CFF program's built-in encoding
+// gives code 0 a glyph: the encoding text that names it, into out (a
+// name of regular characters only); 0 when there is none.
+static int code0_encoding(const Doc *doc, const FontMap *m, char out[128]) {
+    if (m->prog_kind != kProgCff || !m->charstring_widths || !code_bit(m->defined, 0) ||
+        code_bit(m->notdef, 0))
+        return 0;
+    const ObjEntry *e = doc_find(doc, m->prog_obj);
+    if (!e || !e->has_stream) return 0;
+    Buf scratch = {nullptr, 0, 0};
+    FreeOnExit<unsigned char> free_scratch(scratch.data);
+    int64_t n = 0;
+    const unsigned char *prog = decoded_stream(e, doc->data, doc->len, &scratch, &n);
+    CffFont cff;
+    GlyphName names[256];
+    uint16_t gids[256];
+    if (!prog || n <= 0 || !cff_open(prog, (uint64_t)n, &cff) ||
+        cff_builtin_encoding(&cff, names, gids) <= 0 || !names[0].p || names[0].len == 0 ||
+        names[0].len > 64 || gids[0] == 0)
+        return 0;
+    for (uint32_t i = 0; i < names[0].len; i++) {
+        unsigned char c = (unsigned char)names[0].p[i];
+        if (c <= ' ' || c >= 127 || strchr("()<>[]{}/%#", c)) return 0;
+    }
+    snprintf(out, 128, " /Encoding << /Differences [0 /%.*s] >>", (int)names[0].len, names[0].p);
+    return 1;
+}
+
 int kept_font_dict(CarryPlan *p, const FontInfo *f) {
     const Doc *doc = p->doc;
     const FontMap *m = f->map;
@@ -107,9 +166,17 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f) {
     static const char *const keys[] = {"FirstChar", "Widths", "Encoding", "FontDescriptor"};
     Value v[4];
     uint32_t found = dict_get_keys(s.buf, s.from, s.to, keys, 4, v);
+    // A bare CFF program whose advances are one unit off the /Widths takes
+    // the entries' advances where it can.
+    unsigned char agree[32] = {0};
+    if ((found & 3) == 3 && m->charstring_widths && m->prog_kind == kProgCff) {
+        double w[256];
+        dict_widths(doc, s, v, w);
+        if (kept_cff_advances(p, m, w, agree) < 0) return -1;
+    }
     Buf widths = {nullptr, 0, 0};
     FreeOnExit<unsigned char> free_widths(widths.data);
-    int new_widths = (found & 3) == 3 && mended_widths(doc, m, s, v, &widths);
+    int new_widths = (found & 3) == 3 && mended_widths(doc, m, s, v, agree, &widths);
     if (new_widths && !widths.data) return -1;
     int new_encoding = (found & 4) && m->prog_kind != kProgTrueType &&
         value_is_name(s.buf, &v[2], "WinAnsiEncoding") && code_bit(m->defined, 173) &&
@@ -124,19 +191,31 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f) {
                                           &desc_len);
         if (new_desc < 0) return -1;
     }
-    if (!new_widths && !new_encoding && !new_desc) return 0;
+    // A CFF program's built-in encoding may give code 0 a glyph, which
+    // readers that take code 0 for "no code" (fontTools among them) show
+    // as .notdef: the dictionary says so itself.
+    char code0[128];
+    int new_code0 = !(found & 4) && code0_encoding(doc, m, code0);
+    // Just after the dictionary's "<<".
+    Value open = {s.from, s.from, 0, nullptr, 0};
+    while (open.start + 1 < s.to && !(s.buf[open.start] == '<' && s.buf[open.start + 1] == '<'))
+        open.start++;
+    open.start += 2;
+    open.end = open.start;
+    if (!new_widths && !new_encoding && !new_desc && !new_code0) return 0;
     // The dictionary with the new values in the places of the old (or of
     // the references to them), in the order they stand.
     struct Put {
         const Value *old;
         const void *text;
         uint64_t len;
-    } puts[3];
+    } puts[4];
     int n = 0;
     static const char kEncoding[] = "<< /BaseEncoding /WinAnsiEncoding /Differences [173 /hyphen] >>";
     if (new_widths) puts[n++] = Put{&v[1], widths.data, widths.len};
     if (new_encoding) puts[n++] = Put{&v[2], kEncoding, sizeof kEncoding - 1};
     if (new_desc) puts[n++] = Put{&v[3], desc, (uint64_t)desc_len};
+    if (new_code0) puts[n++] = Put{&open, code0, strlen(code0)};
     for (int i = 1; i < n; i++)
         for (int k = i; k > 0 && puts[k].old->start < puts[k - 1].old->start; k--) {
             Put x = puts[k];
