@@ -33,8 +33,10 @@ struct Font {
 // 0, 1 to A (36), 2 to the space (3), 3 to a (68), 4 to glyph 0. Without a
 // map the CIDs are the glyphs. w: a /W in place of the one that agrees with
 // the program; cff: a CID-keyed CFF program in place of Liberation Sans
-// (the descendant a CIDFontType0).
-std::string cid_doc(const Font &f, const std::string &w = "", const std::string &cff = "") {
+// (the descendant a CIDFontType0); cmap: an embedded CMap program (object
+// 11) in place of /Identity-H.
+std::string cid_doc(const Font &f, const std::string &w = "", const std::string &cff = "",
+                    const std::string &cmap = "") {
     fx::PdfBuilder b;
     bool map = f.map[0] != 0;
     wu::one_page(b, "<< /Font << /F0 5 0 R >> >>",
@@ -42,7 +44,8 @@ std::string cid_doc(const Font &f, const std::string &w = "", const std::string 
                      (map ? "<000100020003>" : "<002400030044>") + " Tj ET");
     b.obj(5,
           std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + f.name +
-              " /Encoding /Identity-H /DescendantFonts [6 0 R] >>");
+              " /Encoding " + (cmap.empty() ? "/Identity-H" : "11 0 R") +
+              " /DescendantFonts [6 0 R] >>");
     b.obj(6,
           std::string("<< /Type /Font /Subtype /CIDFontType") + (cff.empty() ? "2" : "0") +
               " /BaseFont /" + f.name +
@@ -64,6 +67,7 @@ std::string cid_doc(const Font &f, const std::string &w = "", const std::string 
         b.flate_stream(8, cff, "/Subtype /CIDFontType0C");
     b.stream(9, std::string("\0\0\0\x24\0\x03\0\x44\0\0", 10));
     b.stream(10, "\x80");
+    if (!cmap.empty()) b.stream(11, cmap);
     return b.finish();
 }
 
@@ -189,6 +193,48 @@ TEST(CarriedCidFonts, WidthsTakeTheProgramsAdvances) {
                                               " /BaseFont /ABCDEF+"));
             EXPECT_EQ(w_of(font), r.want) << font;
         }
+    }
+}
+
+// An embedded CMap that maps every two-byte code to the CID of its value
+// (FOP's, whose stream dictionary has no /CIDSystemInfo) is named
+// /Identity-H; any other CMap stays.
+TEST(CarriedCidFonts, IdentityCMapNamed) {
+    auto cmap = [](const std::string &body) {
+        return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+               "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Identity) def "
+               "/Supplement 0 def end def /CMapName /fop-ucs-H def " +
+            body + " endcmap CMapName currentdict /CMap defineresource pop end end";
+    };
+    const std::string space = "1 begincodespacerange <0000> <FFFF> endcodespacerange ";
+    struct Row {
+        const char *what;
+        std::string program;
+        bool identity;
+    } rows[] = {
+        {"one range", cmap(space + "1 begincidrange <0000> <FFFF> 0 endcidrange"), true},
+        {"ranges and a single CID",
+         cmap(space + "2 begincidrange <0100> <FFFF> 256 <0000> <00FE> 0 endcidrange "
+                      "1 begincidchar <00FF> 255 endcidchar"),
+         true},
+        {"a code left out",
+         cmap(space + "1 begincidrange <0000> <FFFE> 0 endcidrange"), false},
+        {"CIDs offset", cmap(space + "1 begincidrange <0000> <FFFF> 1 endcidrange"), false},
+        {"vertical",
+         cmap("/WMode 1 def " + space + "1 begincidrange <0000> <FFFF> 0 endcidrange"), false},
+        {"one-byte codes",
+         cmap("1 begincodespacerange <00> <FF> endcodespacerange "
+              "1 begincidrange <00> <FF> 0 endcidrange"),
+         false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Font f{r.what, "ABCDEF+LiberationSans", "", "", true};
+        wu::Converted c = wu::convert_keep("cidfont-cmap", cid_doc(f, "", "", r.program));
+        ASSERT_EQ(c.rc, 1) << c.err;
+        std::string font = wu::dict(c.f, wu::object_with(c.f, "/Subtype /Type0 /BaseFont /ABCDEF+"));
+        EXPECT_EQ(has(font, "/Encoding /Identity-H"), r.identity) << font;
+        EXPECT_EQ(wu::ref_of(font, "Encoding") > 0, !r.identity) << font;
     }
 }
 

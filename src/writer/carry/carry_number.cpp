@@ -23,6 +23,7 @@
 #include "writer/collect/carried.h"
 #include "writer/fonts/font_plan.h"
 #include "writer/fonts/kept_cid_widths.h"
+#include "writer/fonts/kept_cmap.h"
 #include "writer/fonts/kept_fonts.h"
 #include "writer/fonts/kept_dict.h"
 #include "writer/fonts/kept_program.h"
@@ -176,7 +177,8 @@ static int take_font(CarryPlan *p, PlanWork *w, const ObjEntry *e, int64_t slot)
     p->infos[p->ninfos++] = fi;
     // Type 0 and Type 3 fonts keep their own programs and codes.
     if (fi.kind != kFontSimple) {
-        if (w->decided && kept_cid_widths(p, &fi) != 0) p->oom = 1;
+        if (w->decided && (kept_cid_widths(p, &fi) != 0 || kept_cid_cmap(p, &fi) != 0))
+            p->oom = 1;
         return kCarry;
     }
     if (w->decided) {

@@ -33,6 +33,7 @@
 #include "writer/collect/page_content.h"
 #include "writer/fonts/font_plan.h"
 #include "writer/fonts/kept_cid_widths.h"
+#include "writer/fonts/kept_cmap.h"
 #include "writer/fonts/kept_dict.h"
 #include "writer/fonts/kept_program.h"
 
@@ -370,7 +371,8 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
         FontInfo &f = p->infos[i];
         if (f.kind == kFontSimple) f.kept = font_map_keeps(f.map);
         if (f.kept && (kept_font_dict(p, &f) != 0 || kept_font_program(p, &f) != 0)) return -1;
-        if (f.kind == kFontType0 && kept_cid_widths(p, &f) != 0) return -1;
+        if (f.kind == kFontType0 && (kept_cid_widths(p, &f) != 0 || kept_cid_cmap(p, &f) != 0))
+            return -1;
         cand[i] = f.kept && font_map_shows_notdef(f.map, 0);
         any |= cand[i];
     }
