@@ -267,3 +267,38 @@ TEST(KeptFonts, CffCodeZeroNamedByTheDictionary) {
         EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td <0001> Tj ET");
     }
 }
+
+// WinAnsiEncoding names code 173 hyphen, which some validators take for
+// sfthyphen, a glyph Type 1 programs seldom hold: an encoding over
+// WinAnsiEncoding that leaves 173 to it says hyphen itself.
+TEST(KeptFonts, WinAnsiCode173NamedHyphen) {
+    const std::string t1 = file_or_empty("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+    ASSERT_FALSE(t1.empty()) << "fonts-urw-base35 is not installed";
+    const std::string wa = "<< /BaseEncoding /WinAnsiEncoding /Differences [";
+    struct Row {
+        std::string encoding, want;  // want: "" when the font keeps its own
+    } rows[] = {
+        {"/WinAnsiEncoding", wa + "173 /hyphen] >>"},
+        {wa + "2 /fi] >>", wa + "2 /fi 173 /hyphen] >>"},
+        {"<< /BaseEncoding /WinAnsiEncoding >>", wa + "173 /hyphen] >>"},
+        {wa + "172 /A /hyphen] >>", ""},
+        {"/MacRomanEncoding", ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.encoding);
+        fx::PdfBuilder b;
+        wu::one_page(b, "<< /Font << /F1 5 0 R >> >>", "BT /F1 20 Tf 10 40 Td (\\255) Tj ET");
+        b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /Encoding " +
+                     r.encoding + " /FirstChar 173 /LastChar 173 /Widths [333] /FontDescriptor 6 0 R >>");
+        b.obj(6, "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 "
+                 "/FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 730 /Descent -220 "
+                 "/CapHeight 730 /StemV 80 /FontFile 7 0 R >>");
+        b.stream(7, t1, "/Length1 " + std::to_string(t1.size()) + " /Length2 0 /Length3 0");
+        wu::Converted c = wu::convert_keep("kept-173", b.finish());
+        ASSERT_EQ(c.rc, 1) << c.err;
+        int64_t form = wu::page_form(c.f, 0);
+        std::string fd = wu::dict(c.f, wu::ref_of(wu::dict(c.f, form), "F1"));
+        EXPECT_TRUE(has(fd, "/Encoding " + (r.want.empty() ? r.encoding : r.want))) << fd;
+        EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td (\\255) Tj ET");
+    }
+}

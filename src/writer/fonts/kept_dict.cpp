@@ -15,7 +15,9 @@
 // 32000-1 D.2), but some readers and validators take it for sfthyphen, a
 // glyph that Type 1 and CFF programs seldom hold. A Type 1 or CFF font that
 // shows code 173 through /WinAnsiEncoding gets an encoding dictionary that
-// says so: << /BaseEncoding /WinAnsiEncoding /Differences [173 /hyphen] >>.
+// says so: << /BaseEncoding /WinAnsiEncoding /Differences [173 /hyphen] >>
+// (an encoding dictionary over WinAnsiEncoding whose /Differences leave code
+// 173 to it gets 173 /hyphen after its own).
 // A bare CFF program's built-in encoding may give code 0 a glyph (Acrobat's
 // Type 1C subsets of TeX's symbol fonts do), which fontTools and the
 // validators built on it take for no code and show as .notdef: a font
@@ -156,6 +158,42 @@ static int code0_encoding(const Doc *doc, const FontMap *m, char out[128]) {
     return 1;
 }
 
+// For an /Encoding value e (read in buf) that is a dictionary over
+// WinAnsiEncoding whose /Differences leave code 173 to it: the dictionary
+// with 173 /hyphen added, into out; 0 for another value.
+static int winansi_dict_173(const Doc *doc, const unsigned char *buf, const Value &e, Buf *out) {
+    Span es, ds;
+    Value d, keys[2];
+    if (!resolve_value(doc, buf, &e, &es, &d) || d.type != kTokDictOpen) return 0;
+    static const char *const names[] = {"BaseEncoding", "Differences"};
+    uint32_t found = dict_get_keys(es.buf, d.start, d.end, names, 2, keys);
+    Value diffs;
+    if (!(found & 1) || !value_is_name(es.buf, &keys[0], "WinAnsiEncoding")) return 0;
+    int64_t from = 0, to = 0;
+    if (found & 2) {
+        if (!resolve_value(doc, es.buf, &keys[1], &ds, &diffs) || diffs.type != kTokArrayOpen)
+            return 0;
+        // A code the array names: an integer sets it, each name takes the next.
+        Lexer lx;
+        lex_init(&lx, ds.buf, diffs.start + 1, diffs.end, kLexObjects);
+        Token t;
+        int64_t code = -1;
+        while (lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose) {
+            if (t.type == kTokInt) code = tok_int(ds.buf, &t);
+            else if (t.type == kTokName && code++ == 173) return 0;
+        }
+        from = diffs.start + 1;
+        to = diffs.end - 1;
+    }
+    buf_str(out, "<< /BaseEncoding /WinAnsiEncoding /Differences [");
+    if (to > from) {
+        buf_bytes(out, ds.buf + from, (uint64_t)(to - from));
+        buf_str(out, " ");
+    }
+    buf_str(out, "173 /hyphen] >>");
+    return 1;
+}
+
 int kept_font_dict(CarryPlan *p, const FontInfo *f) {
     const Doc *doc = p->doc;
     const FontMap *m = f->map;
@@ -178,9 +216,16 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f) {
     FreeOnExit<unsigned char> free_widths(widths.data);
     int new_widths = (found & 3) == 3 && mended_widths(doc, m, s, v, agree, &widths);
     if (new_widths && !widths.data) return -1;
-    int new_encoding = (found & 4) && m->prog_kind != kProgTrueType &&
-        value_is_name(s.buf, &v[2], "WinAnsiEncoding") && code_bit(m->defined, 173) &&
+    int shows_173 = (found & 4) && m->prog_kind != kProgTrueType && code_bit(m->defined, 173) &&
         !code_bit(m->notdef, 173);
+    Buf enc = {nullptr, 0, 0};
+    FreeOnExit<unsigned char> free_enc(enc.data);
+    static const char kEncoding[] = "<< /BaseEncoding /WinAnsiEncoding /Differences [173 /hyphen] >>";
+    if (shows_173 && value_is_name(s.buf, &v[2], "WinAnsiEncoding"))
+        buf_str(&enc, kEncoding);
+    else if (shows_173 && winansi_dict_173(doc, s.buf, v[2], &enc) && !enc.data)
+        return -1;
+    int new_encoding = enc.len > 0;
     // A descriptor within the font's dictionary is mended in it.
     unsigned char *desc = nullptr;
     int64_t desc_len = 0;
@@ -211,9 +256,8 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f) {
         uint64_t len;
     } puts[4];
     int n = 0;
-    static const char kEncoding[] = "<< /BaseEncoding /WinAnsiEncoding /Differences [173 /hyphen] >>";
     if (new_widths) puts[n++] = Put{&v[1], widths.data, widths.len};
-    if (new_encoding) puts[n++] = Put{&v[2], kEncoding, sizeof kEncoding - 1};
+    if (new_encoding) puts[n++] = Put{&v[2], enc.data, enc.len};
     if (new_desc) puts[n++] = Put{&v[3], desc, (uint64_t)desc_len};
     if (new_code0) puts[n++] = Put{&open, code0, strlen(code0)};
     for (int i = 1; i < n; i++)
