@@ -302,3 +302,37 @@ TEST(KeptFonts, WinAnsiCode173NamedHyphen) {
         EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td (\\255) Tj ET");
     }
 }
+
+// A CFF charset that gives a glyph a SID past the String INDEX (Acrobat's
+// subsets do) names nothing: the kept program's glyph takes a standard
+// string no encoding names, and the subset's /CharSet names it.
+TEST(KeptFonts, CffCharsetNamingNothingMended) {
+    cffb::Plan pl;
+    pl.strings = {"alpha"};
+    pl.charset = std::string(1, '\0') + cffb::be16(391) + cffb::be16(461);
+    pl.encoding = std::string("\x00\x02\x61\x62", 4);
+    std::string w500 = "\x1c" + cffb::be16(500) + "\x0e";
+    pl.charstrings = {w500, w500, w500};
+    fx::PdfBuilder b;
+    wu::one_page(b, "<< /Font << /F1 5 0 R >> >>", "BT /F1 20 Tf 10 40 Td (a) Tj ET");
+    b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Greek /FirstChar 97 /LastChar 97 "
+             "/Widths [500] /FontDescriptor 6 0 R >>");
+    b.obj(6, "<< /Type /FontDescriptor /FontName /ABCDEF+Greek /Flags 4 /FontBBox [0 0 500 500] "
+             "/ItalicAngle 0 /Ascent 500 /Descent 0 /CapHeight 500 /StemV 80 /FontFile3 7 0 R >>");
+    b.stream(7, cffb::build(pl), "/Subtype /Type1C");
+    for (int part : {1, 2}) {
+        SCOPED_TRACE(part);
+        wu::Converted c = wu::convert_keep("kept-charset", b.finish(), part);
+        ASSERT_EQ(c.rc, 1) << c.err;
+        int64_t form = wu::page_form(c.f, 0);
+        std::string fd = wu::dict(c.f, wu::ref_of(wu::dict(c.f, form), "F1"));
+        std::string desc = wu::dict(c.f, wu::ref_of(fd, "FontDescriptor"));
+        EXPECT_TRUE(has(desc, "/CharSet (/alpha/001.000)")) << desc;
+        std::string prog = wu::data(c.f, wu::ref_of(desc, "FontFile3"));
+        CffFont cf;
+        ASSERT_TRUE(cff_open((const unsigned char *)prog.data(), prog.size(), &cf));
+        EXPECT_EQ(cffb::name(cff_sid_name(&cf, cff_glyph_sid(&cf, 2))), "001.000");
+        EXPECT_EQ(cff_glyph_by_name(&cf, "alpha", 5), 1);
+        EXPECT_EQ(wu::data(c.f, form), "BT /F1 20 Tf 10 40 Td (a) Tj ET");
+    }
+}

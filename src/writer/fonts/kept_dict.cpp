@@ -36,7 +36,7 @@
 #include "font/cff.h"
 #include "reader/objaccess.h"
 #include "reader/stream.h"
-#include "writer/fonts/kept_cff_advances.h"
+#include "writer/fonts/kept_cff_program.h"
 #include "writer/fonts/kept_fonts.h"
 
 double width_mend(double a, double w, int charstrings) {
@@ -205,12 +205,14 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f) {
     Value v[4];
     uint32_t found = dict_get_keys(s.buf, s.from, s.to, keys, 4, v);
     // A bare CFF program whose advances are one unit off the /Widths takes
-    // the entries' advances where it can.
+    // the entries' advances where it can, and one with a damaged charset
+    // the names its glyphs were read by.
     unsigned char agree[32] = {0};
-    if ((found & 3) == 3 && m->charstring_widths && m->prog_kind == kProgCff) {
+    if (m->charstring_widths && m->prog_kind == kProgCff &&
+        ((found & 3) == 3 || m->charset_renamed)) {
         double w[256];
         dict_widths(doc, s, v, w);
-        if (kept_cff_advances(p, m, w, agree) < 0) return -1;
+        if (kept_cff_program(p, m, (found & 3) == 3 ? w : nullptr, agree) < 0) return -1;
     }
     Buf widths = {nullptr, 0, 0};
     FreeOnExit<unsigned char> free_widths(widths.data);
