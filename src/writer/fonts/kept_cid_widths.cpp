@@ -48,15 +48,6 @@ int push(Entries *l, uint32_t cid, double w) {
     return 1;
 }
 
-double number_of(const unsigned char *b, const Value &v) {
-    if (v.type != kTokInt && v.type != kTokReal) return NAN;
-    Lexer lx;
-    Token t;
-    lex_init(&lx, b, v.start, v.end, kLexObjects);
-    lex_next(&lx, &t);
-    return tok_real(b, &t);
-}
-
 // The segments of /W (the array a in buf): each calls seg(first value,
 // second value, third value or null); 0 where /W is malformed.
 template <typename F>
@@ -78,7 +69,7 @@ int each_segment(const unsigned char *b, const Value &a, F seg) {
 }
 
 int64_t int_of(const unsigned char *b, const Value &v) {
-    double d = number_of(b, v);
+    double d = entry_number(b, v);
     return isnan(d) || d < 0 || d > 0xFFFF ? -1 : (int64_t)d;
 }
 
@@ -91,7 +82,7 @@ int read_w(const unsigned char *b, const Value &a, Entries *l) {
         if (first < 0) return 0;
         if (w) {
             int64_t last = int_of(b, v);
-            double wd = number_of(b, *w);
+            double wd = entry_number(b, *w);
             for (int64_t k = first; k <= last; k++) {
                 int r = push(l, (uint32_t)k, wd);
                 if (r < 0) oom = 1;
@@ -104,7 +95,7 @@ int read_w(const unsigned char *b, const Value &a, Entries *l) {
         Value x;
         for (int64_t k = first; value_next(&lx, &x) != kTokEnd && x.type != kTokArrayClose; k++) {
             if (k > 0xFFFF) return 0;
-            int r = push(l, (uint32_t)k, number_of(b, x));
+            int r = push(l, (uint32_t)k, entry_number(b, x));
             if (r < 0) oom = 1;
             if (r <= 0) return r == 0 ? 1 : 0;
         }

@@ -53,8 +53,7 @@ static double mended_width(const FontMap *m, int c, double w) {
                                   : width_mend(m->w_prog[c], w, m->charstring_widths);
 }
 
-// The number that entry v of the array is (read in buf), NAN when none.
-static double entry_number(const unsigned char *buf, const Value &v) {
+double entry_number(const unsigned char *buf, const Value &v) {
     if (v.type != kTokInt && v.type != kTokReal) return NAN;
     Lexer lx;
     Token t;

@@ -20,3 +20,6 @@ int kept_font_dict(CarryPlan *p, const FontInfo *f);
 // The advances of TrueType and OpenType programs (hmtx) scale exactly (by
 // 1000 / unitsPerEm, 1000 or a power of two).
 double width_mend(double a, double w, int charstrings);
+
+// The number that value v of an array is (read in buf), NAN when it is none.
+double entry_number(const unsigned char *buf, const Value &v);
