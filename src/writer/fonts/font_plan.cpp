@@ -26,6 +26,7 @@
 #include "base/mem.h"
 #include "font/fontmap.h"
 #include "font/fontres.h"
+#include "content/notdef.h"
 #include "content/rewrite.h"
 #include "reader/objaccess.h"
 #include "reader/stream.h"
@@ -320,6 +321,21 @@ static int may_select_candidate(const CarryPlan *p, const FontResList *fonts,
     return 0;
 }
 
+// Composite fonts of the list that may show CID 0 are repaired where
+// content c shows code 0000 at all.
+static void settle_composite(CarryPlan *p, const FontResList *fonts, unsigned char *cand,
+                             const unsigned char *c, int64_t n) {
+    int zero = -1;  // content_shows_zero_pair, once looked
+    for (int32_t k = 0; k < fonts->count; k++) {
+        const FontInfo *f = plan_font(p, fonts->items[k].obj);
+        if (!f || f->kind != kFontType0 || !cand[f - p->infos]) continue;
+        if (zero < 0) zero = content_shows_zero_pair(c, n);
+        if (!zero) return;
+        p->infos[f - p->infos].repair = 1;
+        cand[f - p->infos] = 0;
+    }
+}
+
 // A candidate that some content already showed a code without a glyph in
 // is repaired whatever the rest shows: it decides no walk any more.
 static void settle_candidates(CarryPlan *p, unsigned char *cand) {
@@ -373,7 +389,8 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
         if (f.kept && (kept_font_dict(p, &f) != 0 || kept_font_program(p, &f) != 0)) return -1;
         if (f.kind == kFontType0 && (kept_cid_widths(p, &f) != 0 || kept_cid_cmap(p, &f) != 0))
             return -1;
-        cand[i] = f.kept && font_map_shows_notdef(f.map, 0);
+        cand[i] = (f.kept && font_map_shows_notdef(f.map, 0)) ||
+            (f.kind == kFontType0 && kept_cid0_notdef(doc, &f, &f.cid0_w));
         any |= cand[i];
     }
 
@@ -394,6 +411,7 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
             if (may_select_candidate(p, &pages->fonts[i], cand, c, n)) {
                 content_note_shown(c, n, &pages->fonts[i], p->infos, p->ninfos);
                 settle_candidates(p, cand);
+                settle_composite(p, &pages->fonts[i], cand, c, n);
             }
             keep_content(p, i, pages->count, &scratch, &joined, c, n, before - decode_left);
         }
@@ -410,6 +428,7 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
                 if (c && n > 0 && may_select_candidate(p, &fl, cand, c, n)) {
                     content_note_shown(c, n, &fl, p->infos, p->ninfos);
                     settle_candidates(p, cand);
+                    settle_composite(p, &fl, cand, c, n);
                 }
             }
             free(fl.items);

@@ -214,6 +214,48 @@ void write_w(const unsigned char *b, const Value &a, const Entries *l, const dou
 
 }  // namespace
 
+int kept_cid0_notdef(const Doc *doc, const FontInfo *f, float *w) {
+    const ObjEntry *e = f->kind == kFontType0 ? doc_find(doc, f->obj) : nullptr;
+    Span s, as, ds, fs;
+    Value enc, desc_fonts, arr, first, d;
+    if (!e || !obj_value_span(doc, e, &s) ||
+        !dict_get(s.buf, s.from, s.to, "Encoding", &enc) ||
+        !value_is_name(s.buf, &enc, "Identity-H") ||
+        !dict_get(s.buf, s.from, s.to, "DescendantFonts", &desc_fonts) ||
+        !resolve_value(doc, s.buf, &desc_fonts, &as, &arr) || arr.type != kTokArrayOpen)
+        return 0;
+    Lexer lx;
+    lex_init(&lx, as.buf, arr.start + 1, arr.end, kLexObjects);
+    if (value_next(&lx, &first) == kTokEnd || !resolve_value(doc, as.buf, &first, &ds, &d) ||
+        d.type != kTokDictOpen)
+        return 0;
+    static const char *const keys[] = {"Subtype", "CIDToGIDMap", "W", "DW", "FontDescriptor"};
+    Value v[5];
+    uint32_t found = dict_get_keys(ds.buf, d.start, d.end, keys, 5, v);
+    // CID 0 is glyph 0 under /Identity (CIDFontType2) and in a CFF program.
+    int truetype = value_is_name(ds.buf, &v[0], "CIDFontType2");
+    if (!(found & 16) || (!truetype && !value_is_name(ds.buf, &v[0], "CIDFontType0")) ||
+        (truetype && (found & 2) && !value_is_name(ds.buf, &v[1], "Identity")))
+        return 0;
+    Value fd;
+    if (!resolve_value(doc, ds.buf, &v[4], &fs, &fd) || fd.type != kTokDictOpen ||
+        !(dict_get(fs.buf, fd.start, fd.end, "FontFile2", &first) ||
+          dict_get(fs.buf, fd.start, fd.end, "FontFile3", &first)))
+        return 0;
+    *w = found & 8 ? (float)entry_number(ds.buf, v[3]) : 1000;
+    Span ws;
+    Value wa;
+    if ((found & 4) && resolve_value(doc, ds.buf, &v[2], &ws, &wa) && wa.type == kTokArrayOpen) {
+        Entries l = {nullptr, 0, 0};
+        FreeOnExit<Entry> free_l(l.e);
+        if (read_w(ws.buf, wa, &l) > 0)
+            for (uint32_t i = 0; i < l.n; i++)
+                if (l.e[i].cid == 0) *w = (float)l.e[i].w;
+    }
+    if (isnan(*w)) *w = 0;
+    return 1;
+}
+
 int kept_cid_widths(CarryPlan *p, const FontInfo *f) {
     const Doc *doc = p->doc;
     if (f->kind != kFontType0) return 0;
