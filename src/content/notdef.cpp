@@ -7,7 +7,9 @@
 // scales both alike). "(s) Tj" becomes "[...] TJ", "(s) '" becomes
 // "T* [...] TJ" and "aw ac (s) \"" becomes "aw ac () \" [...] TJ"; in a TJ
 // array the string's parts and numbers take its place. The font follows
-// Tf, and with Tc and Tw is saved by q and restored by Q.
+// Tf, and with Tc and Tw is saved by q and restored by Q. A Type 0 font's
+// codes are two bytes (under /Identity-H, code 0000 shows CID 0, which is
+// .notdef): Tw counts for none of them.
 #include "content/notdef.h"
 
 #include <stdlib.h>
@@ -51,6 +53,15 @@ static int shows_notdef(const FontInfo *f, int code) {
     return f && f->repair && f->map && code_bit(f->map->notdef, code);
 }
 
+// Codes of a Type 0 font (under /Identity-H) are two bytes.
+static int two_byte(const FontInfo *f) { return f && f->kind == kFontType0 && f->repair; }
+
+// Whether the code at b[i] (of n bytes) shows no glyph.
+static int drops_at(const FontInfo *f, const unsigned char *b, int64_t i, int64_t n) {
+    if (two_byte(f)) return i % 2 == 0 && i + 1 < n && b[i] == 0 && b[i + 1] == 0;
+    return shows_notdef(f, b[i]);
+}
+
 // The font that resource name t selects, or null.
 static const FontInfo *font_named(const Nd *d, const Token &t) {
     int64_t n = t.body_end - t.body_start;
@@ -75,27 +86,32 @@ static int64_t string_codes(const Nd *d, const Token &t, unsigned char *local, i
         tok_string_bytes(d->c, &t, *bytes, n);
     }
     *any = 0;
-    for (int64_t i = 0; i < n && !*any; i++) *any = shows_notdef(d->ts.font, (*bytes)[i]);
+    for (int64_t i = 0; i < n && !*any; i++) *any = drops_at(d->ts.font, *bytes, i, n);
     return n;
 }
 
 // The string's codes as parts of a TJ array: runs of the codes that show a
 // glyph, each dropped code's advance as a number.
 static void write_parts(Nd *d, const unsigned char *b, int64_t n) {
-    const FontMap *m = d->ts.font->map;
+    const FontInfo *f = d->ts.font;
     double per = d->ts.size != 0 ? 1000.0 / d->ts.size : 0;
+    // Two-byte codes are written in hexadecimal.
+    const char *close = two_byte(f) ? ">" : ")";
     int open = 0, first = 1;
     double pending = 0;
     int has_pending = 0;
     for (int64_t i = 0; i <= n; i++) {
-        int drop = i < n && shows_notdef(d->ts.font, b[i]);
+        int drop = i < n && drops_at(f, b, i, n);
         if (i < n && drop) {
-            const CodeMap &cm = m->code[b[i]];
-            double w = cm.has_w_in ? cm.w_in : 0;
-            pending -= w + per * (d->ts.tc + (b[i] == 32 ? d->ts.tw : 0));
+            // Word spacing applies to the single-byte code 32 alone.
+            double w = two_byte(f)                ? f->cid0_w
+                : f->map->code[b[i]].has_w_in ? f->map->code[b[i]].w_in
+                                              : 0;
+            pending -= w + per * (d->ts.tc + (!two_byte(f) && b[i] == 32 ? d->ts.tw : 0));
             has_pending = 1;
-            if (open) buf_str(&d->out, ")");
+            if (open) buf_str(&d->out, close);
             open = 0;
+            i += two_byte(f);
             continue;
         }
         if (has_pending) {
@@ -115,19 +131,23 @@ static void write_parts(Nd *d, const unsigned char *b, int64_t n) {
         }
         if (i == n) break;
         if (!open) {
-            buf_str(&d->out, first ? "(" : " (");
+            buf_str(&d->out, first ? "" : " ");
+            buf_str(&d->out, two_byte(f) ? "<" : "(");
             open = 1;
             first = 0;
         }
         unsigned char ch = b[i];
-        if (ch == '(' || ch == ')' || ch == '\\' || ch == '\r') {
+        if (two_byte(f)) {
+            char h[2] = {"0123456789ABCDEF"[ch >> 4], "0123456789ABCDEF"[ch & 15]};
+            buf_bytes(&d->out, h, 2);
+        } else if (ch == '(' || ch == ')' || ch == '\\' || ch == '\r') {
             char e[2] = {'\\', ch == '\r' ? 'r' : (char)ch};
             buf_bytes(&d->out, e, 2);
         } else {
             buf_bytes(&d->out, &ch, 1);
         }
     }
-    if (open) buf_str(&d->out, ")");
+    if (open) buf_str(&d->out, close);
 }
 
 // String t written anew when it holds a dropped code: the content from
@@ -208,6 +228,28 @@ static void operator_at(Nd *d, const Token &op) {
         d->ts.tc = op_num(d, o[n - 2]);
         drop_in_string(d, o[n - 1], op.end, "() \" [", "] TJ");
     }
+}
+
+int content_shows_zero_pair(const unsigned char *c, int64_t n) {
+    Lexer lx;
+    lex_init(&lx, c, 0, n, kLexContent);
+    Token t;
+    unsigned char local[1024];
+    while (lex_next(&lx, &t) != kTokEnd) {
+        if (t.type != kTokString && t.type != kTokHexString) continue;
+        unsigned char *b = local;
+        int64_t len = tok_string_bytes(c, &t, local, sizeof local);
+        if (len > (int64_t)sizeof local) {
+            b = (unsigned char *)malloc((size_t)len);
+            if (!b) return 1;  // looked at as if it did
+            tok_string_bytes(c, &t, b, len);
+        }
+        int found = 0;
+        for (int64_t i = 0; i + 1 < len && !found; i += 2) found = b[i] == 0 && b[i + 1] == 0;
+        if (b != local) free(b);
+        if (found) return 1;
+    }
+    return 0;
 }
 
 unsigned char *content_drop_notdef(const unsigned char *content, int64_t len,

@@ -11,6 +11,7 @@
 // read is checked against the bounds of the data.
 #include "font/cff.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "data/glyph_tables.h"
@@ -227,6 +228,45 @@ int cff_glyph_sids(const CffFont *f, int32_t *sids) {
     while (walk_next(&w, &g, &s))
         if (g < f->num_glyphs && sids[g] < 0) sids[g] = (int32_t)s;
     return 1;
+}
+
+int cff_named_sids(const CffFont *f, int32_t *sids) {
+    if (!cff_glyph_sids(f, sids)) return 0;
+    // Only a charset of format 0 can be written again in place.
+    int format0 = f->charset > 2 && f->charset < f->len && f->data[f->charset] == 0;
+    int spare = 379;  // "001.000" .. "Semibold": strings no encoding names
+    int mended = 0;
+    for (uint32_t g = 1; g < f->num_glyphs; g++) {
+        if (cff_sid_name(f, sids[g]).p) continue;
+        if (!format0) return 0;
+        for (;; spare++) {
+            if (spare > 390) return 0;
+            uint32_t k = 1;
+            while (k < f->num_glyphs && sids[k] != spare) k++;
+            if (k == f->num_glyphs) break;
+        }
+        sids[g] = spare++;
+        mended++;
+    }
+    return 1 + mended;
+}
+
+int cff_mend_charset(unsigned char *prog, uint64_t len) {
+    CffFont f;
+    if (!cff_open(prog, len, &f) || f.cid_keyed || f.charset <= 2 || f.num_glyphs < 2) return 0;
+    unsigned char *d = (unsigned char *)f.data;  // within prog
+    uint64_t at = f.charset;
+    if (at + 1 + 2 * (uint64_t)(f.num_glyphs - 1) > f.len || d[at] != 0) return 0;
+    int32_t *sids = (int32_t *)malloc((size_t)f.num_glyphs * sizeof *sids);
+    if (!sids) return -1;
+    int n = cff_named_sids(&f, sids) - 1;
+    for (uint32_t g = 1; n > 0 && g < f.num_glyphs; g++) {
+        uint64_t p = at + 1 + 2 * (uint64_t)(g - 1);
+        d[p] = (unsigned char)(sids[g] >> 8);
+        d[p + 1] = (unsigned char)sids[g];
+    }
+    free(sids);
+    return n > 0 ? n : 0;
 }
 
 GlyphName cff_sid_name(const CffFont *f, int sid) {

@@ -28,6 +28,17 @@ int cff_glyph_sid(const CffFont *f, uint32_t gid);
 // num_glyphs, as cff_glyph_sid gives them. 0 when the charset cannot be
 // read.
 int cff_glyph_sids(const CffFont *f, int32_t *sids);
+// The same, where a damaged charset gives a glyph a SID that names no
+// string (a String INDEX shorter than it): such a glyph takes the first of
+// the standard strings 379 to 390 ("001.000" .. "Semibold", which no
+// encoding names, so that no code comes to show it) that no glyph has.
+// Returns 0 when the charset cannot be read, or needs that and is not of
+// format 0 or no such string is left, else 1 + the number of SIDs given anew.
+int cff_named_sids(const CffFont *f, int32_t *sids);
+// Writes those SIDs into a charset of format 0 (in place, prog's bytes):
+// the number given anew, 0 for none (or another format), -1 when memory runs
+// out.
+int cff_mend_charset(unsigned char *prog, uint64_t len);
 // The name of a SID: a standard string, or one of the font's String INDEX.
 GlyphName cff_sid_name(const CffFont *f, int sid);
 // The glyph that has this name, -1 when none (always -1 in a CID-keyed font).

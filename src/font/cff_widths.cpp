@@ -21,6 +21,10 @@ namespace {
 struct Private {
     double default_w, nominal_w;
     CffIndex subrs;
+    // Where defaultWidthX's operand stands in the program and its length
+    // in bytes (0: the DICT does not state it).
+    uint64_t default_at;
+    int default_len;
 };
 
 int read_private(const unsigned char *d, uint64_t len, uint64_t size, uint64_t off, Private *out) {
@@ -32,7 +36,11 @@ int read_private(const unsigned char *d, uint64_t len, uint64_t size, uint64_t o
     while ((r = cff_dict_next(d + off, size, &pos, &e)) > 0) {
         if (e.n < 1) continue;
         double v = e.operands[e.n - 1];
-        if (e.op == 20) out->default_w = v;
+        if (e.op == 20) {
+            out->default_w = v;
+            out->default_at = off + e.from;
+            out->default_len = e.n == 1 ? (int)(e.to - e.from - 1) : 0;
+        }
         if (e.op == 21) out->nominal_w = v;
         if (e.op == 19 && v > 0) subrs = (uint64_t)v;
     }
@@ -50,6 +58,10 @@ struct Run {
     double stack[48];
     int n;
     int depth;
+    // Where the first operand stands in the charstring itself (0 where a
+    // subroutine pushed it) and its length in bytes.
+    uint64_t first_at;
+    int first_len;
 };
 
 // 1: a stack-clearing operator was reached with *extra operands over what it
@@ -59,6 +71,7 @@ int run(Run *r, uint64_t b, uint64_t e, int *extra) {
     uint64_t p = b;
     while (p < e) {
         unsigned char c = d[p];
+        uint64_t at = p;
         double v;
         if (c >= 32 && c <= 246) {
             v = (double)c - 139;
@@ -113,6 +126,10 @@ int run(Run *r, uint64_t b, uint64_t e, int *extra) {
             }
         }
         if (r->n == 48) return -1;
+        if (r->n == 0) {
+            r->first_at = r->depth == 0 ? at : 0;
+            r->first_len = (int)(p - at);
+        }
         r->stack[r->n++] = v;
     }
     return 0;
@@ -135,62 +152,167 @@ int fd_of(const unsigned char *d, uint64_t len, uint64_t sel, uint32_t num_glyph
 
 }  // namespace
 
-int cff_advances(const unsigned char *prog, uint64_t len, const uint32_t *gids, uint32_t n,
-                 double *adv, uint32_t *units_per_em) {
-    for (uint32_t i = 0; i < n; i++) adv[i] = NAN;
-    *units_per_em = 1000;
+namespace {
+
+// A CFF program opened for its glyphs' advances.
+struct Glyphs {
+    CffFont f;
+    CffIndex gsubrs, cs, fdarray;
+    CffTop t;
+    Private single;
+    uint32_t units_per_em;
+};
+
+int open_glyphs(const unsigned char *prog, uint64_t len, Glyphs *g) {
+    memset(g, 0, sizeof *g);
+    g->units_per_em = 1000;
     uint32_t head_off = 0, head_len = 0, upem = 0;
     if (prog && len >= 12 && memcmp(prog, "OTTO", 4) == 0 &&
         ttf_find_table(prog, len, "head", &head_off, &head_len) && head_len >= 20)
         upem = (uint32_t)prog[head_off + 18] << 8 | prog[head_off + 19];
-    CffFont f;
-    if (!cff_open(prog, len, &f)) return -1;
-    const unsigned char *d = f.data;
-    CffIndex names, top, strings, gsubrs, cs, fdarray;
+    if (!cff_open(prog, len, &g->f)) return 0;
+    const unsigned char *d = g->f.data;
+    CffIndex names, top, strings;
     uint64_t tb, te;
-    if (!cff_index_at(d, f.len, d[2], &names) || !cff_index_at(d, f.len, names.end, &top) ||
-        !cff_index_at(d, f.len, top.end, &strings) ||
-        !cff_index_at(d, f.len, strings.end, &gsubrs) || !cff_index_item(d, &top, 0, &tb, &te))
-        return -1;
-    CffTop t;
-    if (!cff_read_top(d + tb, te - tb, &t) || t.charstrings < 0 ||
-        !cff_index_at(d, f.len, (uint64_t)t.charstrings, &cs))
-        return -1;
+    if (!cff_index_at(d, g->f.len, d[2], &names) || !cff_index_at(d, g->f.len, names.end, &top) ||
+        !cff_index_at(d, g->f.len, top.end, &strings) ||
+        !cff_index_at(d, g->f.len, strings.end, &g->gsubrs) ||
+        !cff_index_item(d, &top, 0, &tb, &te))
+        return 0;
+    if (!cff_read_top(d + tb, te - tb, &g->t) || g->t.charstrings < 0 ||
+        !cff_index_at(d, g->f.len, (uint64_t)g->t.charstrings, &g->cs))
+        return 0;
     if (upem >= 16 && upem <= 16384)
-        *units_per_em = upem;
-    else if (t.matrix0 > 0)
-        *units_per_em = (uint32_t)lround(1 / t.matrix0);
-    Private single;
-    if (t.cid) {
-        if (t.fdarray < 0 || !cff_index_at(d, f.len, (uint64_t)t.fdarray, &fdarray)) return -1;
-    } else if (t.priv_off >= 0) {
-        read_private(d, f.len, (uint64_t)t.priv_size, (uint64_t)t.priv_off, &single);
-    } else {
-        memset(&single, 0, sizeof single);
+        g->units_per_em = upem;
+    else if (g->t.matrix0 > 0)
+        g->units_per_em = (uint32_t)lround(1 / g->t.matrix0);
+    if (g->t.cid) {
+        if (g->t.fdarray < 0 || !cff_index_at(d, g->f.len, (uint64_t)g->t.fdarray, &g->fdarray))
+            return 0;
+    } else if (g->t.priv_off >= 0) {
+        read_private(d, g->f.len, (uint64_t)g->t.priv_size, (uint64_t)g->t.priv_off, &g->single);
     }
+    return 1;
+}
+
+// Glyph gid's advance (1), with its charstring's run in *r and the Private
+// DICT in *pd; 0 when it cannot be read.
+int glyph_advance(const Glyphs *g, uint32_t gid, Run *r, Private *pd, double *adv) {
+    const unsigned char *d = g->f.data;
+    uint64_t b, e;
+    if (!cff_index_item(d, &g->cs, gid, &b, &e)) return 0;
+    *pd = g->single;
+    if (g->t.cid) {
+        int fd = fd_of(d, g->f.len, (uint64_t)g->t.fdselect, g->cs.count, gid);
+        uint64_t fb, fe;
+        if (fd < 0 || !cff_index_item(d, &g->fdarray, (uint32_t)fd, &fb, &fe)) return 0;
+        CffTop ft;
+        if (!cff_read_top(d + fb, fe - fb, &ft) || ft.priv_off < 0 ||
+            !read_private(d, g->f.len, (uint64_t)ft.priv_size, (uint64_t)ft.priv_off, pd))
+            return 0;
+    }
+    memset(r, 0, sizeof *r);
+    r->d = d;
+    r->gsubrs = &g->gsubrs;
+    r->lsubrs = &pd->subrs;
+    int extra = 0;
+    if (run(r, b, e, &extra) != 1) return 0;
+    if (!extra) r->first_len = 0;  // no width operand
+    *adv = extra ? pd->nominal_w + r->stack[0] : pd->default_w;
+    return 1;
+}
+
+// Writes integer v over the len bytes at p in the Type 2 charstring number
+// encoding of that length (dict: the DICT encoding, whose five bytes hold
+// an integer, not a 16.16 one); 0 when v needs another length.
+int put_int(unsigned char *p, int len, int64_t v, int dict = 0) {
+    int64_t m = v < 0 ? -v : v;
+    if (len == 1 && m <= 107) {
+        p[0] = (unsigned char)(v + 139);
+    } else if (len == 2 && m >= 108 && m <= 1131) {
+        p[0] = (unsigned char)((m - 108) / 256 + (v > 0 ? 247 : 251));
+        p[1] = (unsigned char)((m - 108) % 256);
+    } else if (len == 3 && v >= -32768 && v <= 32767) {
+        p[1] = (unsigned char)((uint16_t)v >> 8);
+        p[2] = (unsigned char)((uint16_t)v & 0xFF);
+    } else if (len == 5 && dict) {
+        uint32_t x = (uint32_t)(int32_t)v;
+        p[1] = (unsigned char)(x >> 24);
+        p[2] = (unsigned char)(x >> 16);
+        p[3] = (unsigned char)(x >> 8);
+        p[4] = (unsigned char)x;
+    } else if (len == 5 && m < 32768) {
+        uint32_t x = (uint32_t)(int32_t)(v * 65536);
+        p[1] = (unsigned char)(x >> 24);
+        p[2] = (unsigned char)(x >> 16);
+        p[3] = (unsigned char)(x >> 8);
+        p[4] = (unsigned char)x;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int cff_advances(const unsigned char *prog, uint64_t len, const uint32_t *gids, uint32_t n,
+                 double *adv, uint32_t *units_per_em) {
+    for (uint32_t i = 0; i < n; i++) adv[i] = NAN;
+    *units_per_em = 1000;
+    Glyphs g;
+    if (!open_glyphs(prog, len, &g)) return -1;
+    *units_per_em = g.units_per_em;
     int found = 0;
     for (uint32_t i = 0; i < n; i++) {
-        uint64_t b, e;
-        if (!cff_index_item(d, &cs, gids[i], &b, &e)) continue;
-        Private pd = single;
-        if (t.cid) {
-            int fd = fd_of(d, f.len, (uint64_t)t.fdselect, cs.count, gids[i]);
-            uint64_t fb, fe;
-            if (fd < 0 || !cff_index_item(d, &fdarray, (uint32_t)fd, &fb, &fe)) continue;
-            CffTop ft;
-            if (!cff_read_top(d + fb, fe - fb, &ft) || ft.priv_off < 0 ||
-                !read_private(d, f.len, (uint64_t)ft.priv_size, (uint64_t)ft.priv_off, &pd))
-                continue;
-        }
         Run r;
-        memset(&r, 0, sizeof r);
-        r.d = d;
-        r.gsubrs = &gsubrs;
-        r.lsubrs = &pd.subrs;
-        int extra = 0;
-        if (run(&r, b, e, &extra) != 1) continue;
-        adv[i] = extra ? pd.nominal_w + r.stack[0] : pd.default_w;
+        Private pd;
+        double a;
+        if (!glyph_advance(&g, gids[i], &r, &pd, &a)) continue;
+        adv[i] = a;
         found++;
     }
     return found;
+}
+
+int cff_set_advances(unsigned char *prog, uint64_t len, const double *from, const double *to,
+                     uint32_t n, unsigned char *done) {
+    Glyphs g;
+    if (!open_glyphs(prog, len, &g)) return -1;
+    for (uint32_t k = 0; k < n; k++) done[k] = 0;
+    if (g.units_per_em != 1000) return 0;
+    for (uint32_t k = 0; k < n; k++) done[k] = !isnan(to[k]);
+    unsigned char *d = (unsigned char *)g.f.data;  // within prog
+    int changed = 0;
+    int64_t by_default = -1;  // the k whose glyphs take defaultWidthX
+    for (uint32_t gid = 0; gid < g.cs.count; gid++) {
+        Run r;
+        Private pd;
+        double a;
+        if (!glyph_advance(&g, gid, &r, &pd, &a)) continue;
+        for (uint32_t k = 0; k < n; k++) {
+            if (a != from[k] || isnan(to[k])) continue;
+            if (r.first_len == 0 && !g.t.cid) {
+                // defaultWidthX, the single Private DICT's, set below.
+                if (by_default >= 0 && by_default != k) done[k] = done[by_default] = 0;
+                by_default = k;
+                continue;
+            }
+            double op = to[k] - pd.nominal_w;
+            int ok = r.first_len > 0 && r.first_at > 0 && op == floor(op) &&
+                put_int(d + r.first_at, r.first_len, (int64_t)op);
+            if (ok)
+                changed++;
+            else
+                done[k] = 0;
+        }
+    }
+    if (by_default >= 0 && done[by_default]) {
+        double v = to[by_default];
+        if (g.single.default_len > 0 && v == floor(v) &&
+            put_int(d + g.single.default_at, g.single.default_len, (int64_t)v, 1))
+            changed++;
+        else
+            done[by_default] = 0;
+    }
+    return changed;
 }

@@ -13,6 +13,18 @@
 int cff_advances(const unsigned char *prog, uint64_t len, const uint32_t *gids, uint32_t n,
                  double *adv, uint32_t *units_per_em);
 
+// Sets the advance of every glyph of a CFF or OpenType CFF program (in
+// place, prog's bytes) whose advance is from[k] (font units) to to[k] (NAN:
+// none): the
+// width operand of its charstring becomes to[k] less nominalWidthX, written
+// in the same number of bytes, and defaultWidthX of a font that is not
+// CID-keyed, where its glyphs have that advance, likewise. done[k] is 0
+// where a glyph of advance from[k] keeps it (a subroutine gives its width,
+// the Private DICT states no defaultWidthX, or to[k] needs more bytes). Returns the number of glyphs changed (none in a program
+// of other than 1000 units per em), -1 when the program is no CFF.
+int cff_set_advances(unsigned char *prog, uint64_t len, const double *from, const double *to,
+                     uint32_t n, unsigned char *done);
+
 // The same for a Type 1 program (clear text and encrypted part, or PFB), by
 // glyph name: the width of each glyph's hsbw or sbw (also where the glyph
 // sets it in a subroutine it calls first). present, when given, gets 1 for

@@ -29,8 +29,11 @@ struct FontInfo {
     // the input's advances are not known.
     FontMap *map;
     // A kept font that shows a code whose glyph its program lacks: such
-    // codes are taken out of the strings that show them.
+    // codes are taken out of the strings that show them. A Type 0 font
+    // under /Identity-H whose CID 0 is its program's .notdef: code 0000 is
+    // taken out, its advance cid0_w (1/1000 of text space) kept.
     int32_t repair;
+    float cid0_w;
 };
 
 // One font resource of a page: /name -> input object number.
@@ -88,7 +91,7 @@ static inline int font_redirected(const FontInfo *f) {
 
 // Whether strings of f lose codes that show no glyph.
 static inline int font_repaired(const FontInfo *f) {
-    return f && f->kind == kFontSimple && f->kept && f->repair;
+    return f && ((f->kind == kFontSimple && f->kept) || f->kind == kFontType0) && f->repair;
 }
 
 // How a code of a redirected font is shown: its glyphs in the embedded font

@@ -343,8 +343,9 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     // The program's glyph names (a Type 1 subset's descriptor lists them).
     Buf names = {nullptr, 0, 0};
     FreeOnExit<unsigned char> free_names(names.data);
+    int renamed = 0;
     if (prog_ok && d.prog_kind != kProgTrueType &&
-        !program_glyph_names(d.prog_kind, prog, (uint64_t)nprog, &names))
+        !program_glyph_names(d.prog_kind, prog, (uint64_t)nprog, &names, &renamed))
         names.len = 0;
     size_t bytes = sizeof(FontMap) + (size_t)cap * sizeof(MapGlyph) +
         (size_t)chars * sizeof(uint32_t) + (size_t)names.len;
@@ -359,6 +360,10 @@ FontMap *font_map_read(const Doc *doc, const ObjEntry *e, Buf *scratch) {
     m->prog_kind = d.prog_kind;
     m->prog_ok = prog_ok;
     m->symbolic = (d.flags & kFlagSymbolic) != 0;
+    m->charset_renamed = names.len > 0 && renamed > 0;
+    m->charstring_widths = prog_ok &&
+        (d.prog_kind == kProgType1 ||
+         (d.prog_kind == kProgCff && !(nprog >= 4 && memcmp(prog, "OTTO", 4) == 0)));
     TtfFont ttf;
     uint32_t cmap_len = 0;
     const unsigned char *cmap = prog_ok && d.prog_kind == kProgTrueType &&

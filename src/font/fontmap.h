@@ -65,6 +65,12 @@ struct FontMap {
     int32_t prog_kind;
     int32_t prog_ok;
     int32_t symbolic;  // the descriptor's /Flags say so
+    // The advances are the charstring widths of a Type 1 or bare CFF
+    // program (not OpenType), which readers scale by the FontMatrix.
+    int32_t charstring_widths;
+    // The CFF program's charset gives glyphs SIDs that name no string: the
+    // names read for them (cff_named_sids) are written into the kept program.
+    int32_t charset_renamed;
     // A TrueType program's cmap: its number of subtables, and whether one
     // is (3,0).
     int32_t cmap_count, cmap_30;

@@ -15,10 +15,11 @@
 namespace {
 
 // Font 10 (resource F1) lacks the glyphs of codes X and 0x20 (advance 500
-// and 250); font 11 (F2) lacks nothing.
+// and 250); font 11 (F2) lacks nothing; font 12 (F3) is a Type 0 font under
+// /Identity-H whose CID 0 (advance 900) is .notdef.
 struct Fonts {
     FontMap *map = nullptr;
-    FontInfo infos[2];
+    FontInfo infos[3];
     FontResList list = {nullptr, 0, 0};
     Fonts() {
         map = (FontMap *)calloc(1, sizeof(FontMap));
@@ -29,10 +30,12 @@ struct Fonts {
         map->code[(int)'X'].w_in = 500;
         map->code[(int)' '].has_w_in = 1;
         map->code[(int)' '].w_in = 250;
-        infos[0] = FontInfo{10, kFontSimple, kEncWinAnsi, 1, map, 1};
-        infos[1] = FontInfo{11, kFontSimple, kEncWinAnsi, 1, nullptr, 0};
+        infos[0] = FontInfo{10, kFontSimple, kEncWinAnsi, 1, map, 1, 0};
+        infos[1] = FontInfo{11, kFontSimple, kEncWinAnsi, 1, nullptr, 0, 0};
+        infos[2] = FontInfo{12, kFontType0, 0, 0, nullptr, 1, 900};
         fontreslist_push(&list, "F1", 10);
         fontreslist_push(&list, "F2", 11);
+        fontreslist_push(&list, "F3", 12);
     }
     ~Fonts() {
         free(map);
@@ -43,7 +46,7 @@ struct Fonts {
 std::string dropped(const Fonts &f, const std::string &in) {
     int64_t n = 0;
     unsigned char *out = content_drop_notdef((const unsigned char *)in.data(), (int64_t)in.size(),
-                                             &f.list, f.infos, 2, &n);
+                                             &f.list, f.infos, 3, &n);
     if (!out) return "(failed)";
     std::string s((const char *)out, (size_t)n);
     free(out);
@@ -83,6 +86,12 @@ TEST(DropNotdef, EachOperatorAndTheTextState) {
         {"(X) Tj", "(X) Tj"},
         // An operand inside a dictionary is no string shown.
         {"/F1 10 Tf /P << /A (X) >> BDC EMC", "/F1 10 Tf /P << /A (X) >> BDC EMC"},
+        // Two-byte codes: 0000 alone is taken out, at the place of a code
+        // (not across two), the rest written in hexadecimal; Tc counts for
+        // it, Tw does not (900 + 100 x 0.5 = 950).
+        {"/F3 10 Tf <004100000042> Tj", "/F3 10 Tf [<0041> -900 <0042>] TJ"},
+        {"/F3 10 Tf [(\\000\\000) 5 <41000042>] TJ", "/F3 10 Tf [-900 5 <41000042>] TJ"},
+        {"/F3 10 Tf 0.5 Tc 1 Tw <0000 0020> Tj", "/F3 10 Tf 0.5 Tc 1 Tw [-950 <0020>] TJ"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in);

@@ -64,10 +64,10 @@ protected:
         add_res("T3", 13);    // Type 3
         add_res("NI", 14);    // no FontInfo for it
         add_res("F1.0", 10);  // names with a point, as some producers write them
-        infos = {{10, kFontSimple, kEncWinAnsi, 0, nullptr, 0},
-                 {11, kFontSimple, kEncMacRoman, 0, nullptr, 0},
-                 {12, kFontType0, 0, 0, nullptr, 0},
-                 {13, kFontType3, 0, 0, nullptr, 0}};
+        infos = {{10, kFontSimple, kEncWinAnsi, 0, nullptr, 0, 0},
+                 {11, kFontSimple, kEncMacRoman, 0, nullptr, 0, 0},
+                 {12, kFontType0, 0, 0, nullptr, 0, 0},
+                 {13, kFontType3, 0, 0, nullptr, 0, 0}};
     }
     void TearDown() override { free(all); }
     bool used(int g) const { return glyph_use_has(use, (uint32_t)g); }

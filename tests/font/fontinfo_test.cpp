@@ -46,8 +46,8 @@ protected:
     }
     FaceGlyphs *all = nullptr;  // per face; the embedded font's is use
     GlyphUse *use = nullptr;
-    FontInfo win{1, kFontSimple, kEncWinAnsi, 0, nullptr, 0};
-    FontInfo mac{2, kFontSimple, kEncMacRoman, 0, nullptr, 0};
+    FontInfo win{1, kFontSimple, kEncWinAnsi, 0, nullptr, 0, 0};
+    FontInfo mac{2, kFontSimple, kEncMacRoman, 0, nullptr, 0, 0};
 };
 
 }  // namespace

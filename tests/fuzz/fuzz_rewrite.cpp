@@ -1,9 +1,9 @@
 // libFuzzer harness for the content stream rewriter over arbitrary content,
 // with a fixed set of font resources: /F1 a simple WinAnsi font, /F2 a Type 0
-// font, /F3 a MacRoman font, /F4 a Type 3 font, /F5 a font with no record,
-// /F6 a composite font without its program (two-byte codes: "A", a space,
-// a CJK code its face lacks). Every string that the result shows in a
-// redirected font (/F1, /F3, /F6) must
+// font whose strings lose code 0000 (CID 0, .notdef), /F3 a MacRoman font, /F4
+// a Type 3 font, /F5 a font with no record, /F6 a composite font without its
+// program (two-byte codes: "A", a space, a CJK code its face lacks). Every
+// string that the result shows in a redirected font (/F1, /F3, /F6) must
 // be whole two-byte codes of glyphs the glyph-use record marks: a string
 // left one-byte, or cut, would show other glyphs (shown_codes.h).
 #include <stdint.h>
@@ -22,11 +22,11 @@
 
 static FontResList g_fonts = {nullptr, 0, 0};
 static FaceGlyphs g_glyphs;
-static FontInfo g_infos[5] = {{5, kFontSimple, kEncWinAnsi, 0, nullptr, 0},
-                              {6, kFontType0, 0, 0, nullptr, 0},
-                              {7, kFontSimple, kEncMacRoman, 0, nullptr, 0},
-                              {8, kFontType3, 0, 0, nullptr, 0},
-                              {10, kFontType0, 0, 0, nullptr, 0}};
+static FontInfo g_infos[5] = {{5, kFontSimple, kEncWinAnsi, 0, nullptr, 0, 0},
+                              {6, kFontType0, 0, 0, nullptr, 1, 500},
+                              {7, kFontSimple, kEncMacRoman, 0, nullptr, 0, 0},
+                              {8, kFontType3, 0, 0, nullptr, 0, 0},
+                              {10, kFontType0, 0, 0, nullptr, 0, 0}};
 
 // The composite font's map, as font_map_read_composite lays it out.
 static FontMap *composite_map() {

@@ -307,12 +307,13 @@ TEST(CompleteCarrying, Type0FontKeepsItsText) {
         "CMapName currentdict /CMap defineresource pop end end");
     Converted c = convert_keep("type0", b.finish());
     ASSERT_EQ(c.rc, 1) << c.err;
-    // The font is carried, the page's content unchanged.
+    // The font is carried, the page's content unchanged but for code 0000,
+    // CID 0 (the program's .notdef), taken out with its advance (/DW).
     const int64_t form = wu::page_form(c.f, 0);
     const int64_t font = wu::ref_of(wu::dict(c.f, form), "C0");
     EXPECT_TRUE(has(wu::dict(c.f, font), "/Subtype /Type0")) << wu::dict(c.f, form);
     EXPECT_FALSE(wu::is_embedded_font(c.f, font));
-    EXPECT_TRUE(has(wu::data(c.f, form), "<003D00480045005500440000> Tj"));
+    EXPECT_TRUE(has(wu::data(c.f, form), "[<003D0048004500550044> -556] TJ")) << wu::data(c.f, form);
     check_with_tools(c, 1);
     if (IsSkipped()) return;
     if (!fx::have_tool("pdftotext") || !fx::have_tool("pdffonts"))

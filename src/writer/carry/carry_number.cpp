@@ -22,6 +22,8 @@
 #include "reader/wellformed.h"
 #include "writer/collect/carried.h"
 #include "writer/fonts/font_plan.h"
+#include "writer/fonts/kept_cid_widths.h"
+#include "writer/fonts/kept_cmap.h"
 #include "writer/fonts/kept_fonts.h"
 #include "writer/fonts/kept_dict.h"
 #include "writer/fonts/kept_program.h"
@@ -180,7 +182,11 @@ static int take_font(CarryPlan *p, PlanWork *w, const ObjEntry *e, int64_t slot)
     // composite font without one waits for the decision as a simple font
     // does (found after it, no scan tells what its text shows: it is kept,
     // to be refused).
-    if (fi.kind != kFontSimple && !fi.map) return kCarry;
+    if (fi.kind != kFontSimple && !fi.map) {
+        if (w->decided && (kept_cid_widths(p, &fi) != 0 || kept_cid_cmap(p, &fi) != 0))
+            p->oom = 1;
+        return kCarry;
+    }
     if (w->decided && fi.kind != kFontSimple) {
         p->infos[p->ninfos - 1].kept = 1;
         return kCarry;

@@ -31,12 +31,15 @@
 #include "base/mem.h"
 #include "font/fontmap.h"
 #include "font/fontres.h"
+#include "content/notdef.h"
 #include "content/rewrite.h"
 #include "reader/objaccess.h"
 #include "reader/stream.h"
 #include "writer/collect/carry.h"
 #include "writer/collect/page_content.h"
 #include "writer/fonts/font_plan.h"
+#include "writer/fonts/kept_cid_widths.h"
+#include "writer/fonts/kept_cmap.h"
 #include "writer/fonts/kept_dict.h"
 #include "writer/fonts/kept_program.h"
 
@@ -328,6 +331,21 @@ static int composite_waits(const FontInfo *f) {
     return f->kind == kFontType0 && f->map && !f->kept;
 }
 
+// Composite fonts of the list that may show CID 0 are repaired where
+// content c shows code 0000 at all.
+static void settle_composite(CarryPlan *p, const FontResList *fonts, unsigned char *cand,
+                             const unsigned char *c, int64_t n) {
+    int zero = -1;  // content_shows_zero_pair, once looked
+    for (int32_t k = 0; k < fonts->count; k++) {
+        const FontInfo *f = plan_font(p, fonts->items[k].obj);
+        if (!f || f->kind != kFontType0 || f->map || !cand[f - p->infos]) continue;
+        if (zero < 0) zero = content_shows_zero_pair(c, n);
+        if (!zero) return;
+        p->infos[f - p->infos].repair = 1;
+        cand[f - p->infos] = 0;
+    }
+}
+
 // A candidate that some content already showed a code without a glyph in
 // is repaired whatever the rest shows (a composite font is kept): it
 // decides no walk any more.
@@ -384,8 +402,14 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
         if (f.kind == kFontSimple) f.kept = font_map_keeps(f.map);
         if (f.kept && (kept_font_dict(p, &f) != 0 || kept_font_program(p, &f) != 0)) return -1;
         // A composite font without its program: redirected unless some
-        // content shows a code that its face cannot show.
-        cand[i] = (f.kept && font_map_shows_notdef(f.map, 0)) || composite_waits(&f);
+        // content shows a code that its face cannot show. One with its
+        // program is mended as it is carried, and repaired where it may
+        // show CID 0.
+        if (f.kind == kFontType0 && !f.map &&
+            (kept_cid_widths(p, &f) != 0 || kept_cid_cmap(p, &f) != 0))
+            return -1;
+        cand[i] = (f.kept && font_map_shows_notdef(f.map, 0)) || composite_waits(&f) ||
+            (f.kind == kFontType0 && !f.map && kept_cid0_notdef(doc, &f, &f.cid0_w));
         any |= cand[i];
     }
 
@@ -406,6 +430,7 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
             if (may_select_candidate(p, &pages->fonts[i], cand, c, n)) {
                 content_note_shown(c, n, &pages->fonts[i], p->infos, p->ninfos);
                 settle_candidates(p, cand);
+                settle_composite(p, &pages->fonts[i], cand, c, n);
             }
             keep_content(p, i, pages->count, &scratch, &joined, c, n, before - decode_left);
         }
@@ -422,6 +447,7 @@ int fonts_decide(CarryPlan *p, const PageFonts *pages) {
                 if (c && n > 0 && may_select_candidate(p, &fl, cand, c, n)) {
                     content_note_shown(c, n, &fl, p->infos, p->ninfos);
                     settle_candidates(p, cand);
+                    settle_composite(p, &fl, cand, c, n);
                 }
             }
             free(fl.items);

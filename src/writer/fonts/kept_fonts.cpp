@@ -74,13 +74,10 @@ static int same_names(const unsigned char *a, int64_t na, const unsigned char *b
     return 1;
 }
 
-// The descriptor's text with its /CharSet value replaced by the program's
-// names (and /Type added where it lacks one), for carry_set_text; null when
-// memory runs out.
-static unsigned char *charset_replaced(const Doc *doc, const ObjEntry *d, const Value &old,
-                                       int add_type, const char *charset, int64_t *len) {
-    Span s;
-    if (!obj_value_span(doc, d, &s)) return nullptr;
+// Descriptor text s with its /CharSet value replaced by the program's
+// names (and /Type added where it lacks one); null when memory runs out.
+static unsigned char *charset_replaced(const Span &s, const Value &old, int add_type,
+                                       const char *charset, int64_t *len) {
     Buf t = {nullptr, 0, 0};
     buf_bytes(&t, s.buf + s.from, (uint64_t)(old.start - s.from));
     buf_str(&t, charset);
@@ -101,31 +98,30 @@ static unsigned char *charset_replaced(const Doc *doc, const ObjEntry *d, const 
     return t.data;
 }
 
-// The text to add after the "<<" of descriptor d, or null when it needs
-// none. A /CharSet that names other glyphs than the program holds gets the
-// program's names in its place (the descriptor's text is then the
-// output's, *replaced set; null is returned).
-static char *descriptor_additions(CarryPlan *p, const FontMap *m, const ObjEntry *d,
-                                  int *replaced) {
-    const Doc *doc = p->doc;
-    *replaced = 0;
-    const unsigned char *b;
-    int64_t from, to;
-    if (!entry_dict_range(doc->data, doc->len, d, &b, &from, &to)) return nullptr;
+// What descriptor text s needs: 0 nothing; 1 the text *add to put after its
+// "<<"; 2 the whole text *text (*len bytes) in its place, where a /CharSet
+// that names other glyphs than the program holds gets the program's names;
+// -1 when memory runs out.
+static int descriptor_mend(const Doc *doc, const FontMap *m, const Span &s, char **add,
+                           unsigned char **text, int64_t *len) {
+    const unsigned char *b = s.buf;
     static const char *const keys[] = {"Type", "CharSet", "FontName", "FontFile", "FontFile3"};
     Value v[5];
-    uint32_t found = dict_get_keys(b, from, to, keys, 5, v);
+    uint32_t found = dict_get_keys(b, s.from, s.to, keys, 5, v);
     int add_type = !(found & 1);
     const ObjEntry *prog = nullptr;
-    if ((!(found & 2) || v[1].type == kTokString) && (found & 4) && subset_name(b, v[2])) {
+    Span name_span;
+    Value name;
+    if ((!(found & 2) || v[1].type == kTokString) && (found & 4) &&
+        resolve_value(doc, b, &v[2], &name_span, &name) && subset_name(name_span.buf, name)) {
         if ((found & 8) && v[3].type == kValRef)
             prog = doc_find(doc, v[3].num);
         else if ((found & 16) && v[4].type == kValRef) {
             const ObjEntry *f3 = doc_find(doc, v[4].num);
-            Span s;
+            Span fs;
             Value sub;
-            if (f3 && f3->has_stream && obj_dict_get(doc, f3, "Subtype", &s, &sub) &&
-                value_is_name(s.buf, &sub, "Type1C")) {
+            if (f3 && f3->has_stream && obj_dict_get(doc, f3, "Subtype", &fs, &sub) &&
+                value_is_name(fs.buf, &sub, "Type1C")) {
                 prog = f3;
             }
         }
@@ -144,18 +140,15 @@ static char *descriptor_additions(CarryPlan *p, const FontMap *m, const ObjEntry
         int same = n >= 0 && n <= (int64_t)sizeof have
             ? same_names(have, n, names.data, (int64_t)names.len)
             : 0;
-        if (same < 0) {
-            p->oom = 1;
-            return nullptr;
-        }
+        if (same < 0) return -1;
         if (same) add_charset = 0;
     }
-    if (!add_type && !add_charset) return nullptr;
+    if (!add_type && !add_charset) return 0;
     // Glyph names never hold parentheses or backslashes, but a damaged
     // program might: those are escaped.
     size_t cap = 32 + (names.data ? 2 * names.len : 0);
     char *t = (char *)malloc(cap);
-    if (!t) return nullptr;
+    if (!t) return -1;
     size_t n = 0;
     if (add_type && !(add_charset && (found & 2))) {
         memcpy(t, " /Type /FontDescriptor", 22);
@@ -173,13 +166,51 @@ static char *descriptor_additions(CarryPlan *p, const FontMap *m, const ObjEntry
     }
     t[n++] = ' ';
     t[n] = 0;
-    if (!add_charset || !(found & 2)) return t;
+    if (!add_charset || !(found & 2)) {
+        *add = t;
+        return 1;
+    }
     // In place of the descriptor's own /CharSet value.
-    int64_t len = 0;
-    unsigned char *text = charset_replaced(doc, d, v[1], add_type, t + 10, &len);
+    *text = charset_replaced(s, v[1], add_type, t + 10, len);
     free(t);
-    if (text && carry_set_text(p, d->num, text, len) == 0) *replaced = 1;
-    return nullptr;
+    return *text ? 2 : -1;
+}
+
+int kept_inline_descriptor(const Doc *doc, const FontMap *m, const Span &s, unsigned char **text,
+                           int64_t *len) {
+    char *add = nullptr;
+    int r = descriptor_mend(doc, m, s, &add, text, len);
+    if (r != 1) return r;
+    FreeOnExit<char> free_add(add);
+    // After the "<<" that opens the text.
+    int64_t at = s.from;
+    while (at + 1 < s.to && !(s.buf[at] == '<' && s.buf[at + 1] == '<')) at++;
+    Buf t = {nullptr, 0, 0};
+    buf_bytes(&t, s.buf + s.from, (uint64_t)(at + 2 - s.from));
+    buf_str(&t, add);
+    buf_bytes(&t, s.buf + at + 2, (uint64_t)(s.to - at - 2));
+    if (!t.data) return -1;
+    *text = t.data;
+    *len = (int64_t)t.len;
+    return 2;
+}
+
+// The text to add after the "<<" of descriptor d, or null when it needs
+// none. A /CharSet that names other glyphs than the program holds gets the
+// program's names in its place (the descriptor's text is then the
+// output's, *replaced set; null is returned).
+static char *descriptor_additions(CarryPlan *p, const FontMap *m, const ObjEntry *d,
+                                  int *replaced) {
+    *replaced = 0;
+    Span s;
+    if (!obj_value_span(p->doc, d, &s)) return nullptr;
+    char *add = nullptr;
+    unsigned char *text = nullptr;
+    int64_t len = 0;
+    int r = descriptor_mend(p->doc, m, s, &add, &text, &len);
+    if (r < 0) p->oom = 1;
+    if (r == 2 && carry_set_text(p, d->num, text, len) == 0) *replaced = 1;
+    return r == 1 ? add : nullptr;
 }
 
 static int by_num(const void *a, const void *b) {
