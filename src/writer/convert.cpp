@@ -112,6 +112,13 @@ static void file_id(const Doc *doc, int level, char id[33]) {
 }
 
 static void write_xref_and_trailer(Out *o, int64_t S, const Layout *L, const char *id) {
+    if (o->pack) {
+        char entries[128];
+        snprintf(entries, sizeof entries, "/Root 1 0 R /Info %ld 0 R /ID [<%s><%s>]",
+                 (long)L->info, id, id);
+        out_xref_stream(o, S, entries);
+        return;
+    }
     int64_t x = out_pos(o);
     out_fmt(o, "xref\n0 %ld\n0000000000 65535 f \n", (long)S);
     for (int64_t k = 1; k < S && !o->failed; k++) {
@@ -186,7 +193,8 @@ static void open_output(ConvState *s, const Doc *doc, const char *out_path) {
 
 // The header, the catalog and the page tree.
 static void write_catalog(Out *o, const ConvState *s, const Layout *L) {
-    out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Object streams came with PDF 1.5; PDF/A-2 reads any version up to 1.7.
+    out_str(o, o->pack ? "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n" : "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, kCatalogNum);
     out_fmt(o, "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ]",
             (long)L->metadata, (long)L->intent);
@@ -312,6 +320,9 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
     }
     // One more slot: the CMYK profile's number, taken when it is written.
     if (out_init(&s.out, s.plan.size + 1) != 0) return fail_oom(&s);
+    // ISO 19005-1 6.1.4 forbids object streams and cross-reference streams;
+    // PDF/A-2 allows them.
+    if (level >= 2 && out_pack_begin(&s.out) != 0) return fail_oom(&s);
     open_output(&s, doc, out_path);
 
     write_catalog(&s.out, &s, &L);

@@ -58,7 +58,9 @@ TEST(ConvertLayout, OnePageWithoutResources) {
     Result r = convert(one_page("/MediaBox [0 0 612 792] /Contents 4 0 R"));
     ASSERT_EQ(r.rc, 1) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.f.bytes.substr(0, 15), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Object streams came with PDF 1.5.
+    EXPECT_EQ(r.f.bytes.substr(0, 15), "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    EXPECT_TRUE(r.f.packed);
     EXPECT_EQ(r.f.size, 17);
     EXPECT_EQ(
         wu::dict(r.f, 1),
@@ -113,8 +115,11 @@ TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
         std::string want = "trailer\n<< /Size " + std::string(part == 1 ? "18" : "17") +
             " /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
         EXPECT_EQ(r.f.trailer, want);
-        std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
-        EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+        if (part == 1) {
+            std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
+            EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+        }
+        EXPECT_EQ(r.f.packed, part == 2);
     }
     Result other = convert(one_page("/Contents 4 0 R /Rotate 0"));
     ASSERT_EQ(other.rc, 1) << other.err;
@@ -156,8 +161,7 @@ TEST(ConvertLayout, TwoConversionsAreIdenticalAndLevelsDifferOnlyInMetadata) {
     ASSERT_EQ(one.rc, 1);
     // Up to the font's descriptor, which names a CIDSet in part 1 only.
     int64_t descriptor = 3 * 3 + 3 + 4;
-    EXPECT_EQ(a.f.bytes.substr(0, a.f.offsets[descriptor]),
-              one.f.bytes.substr(0, one.f.offsets[descriptor]));
+    for (int64_t k = 1; k < descriptor; k++) EXPECT_EQ(wu::obj(a.f, k), wu::obj(one.f, k)) << k;
     EXPECT_NE(a.f.bytes, one.f.bytes);
 }
 
