@@ -26,6 +26,9 @@ struct OutFile {
     std::string trailer;
     std::string error;  // first structural problem found, empty when none
     bool packed = false;  // read from object streams (bytes: as a file with a table)
+    std::string raw;      // the file as written
+    std::vector<bool> compressed;  // per object number: read from an object stream
+    int64_t object_streams = 0;
 };
 
 // The integer after "/key " in a dictionary's text, or dflt.
@@ -38,7 +41,8 @@ inline int64_t int_of(const std::string &d, const std::string &key, int64_t dflt
 // their object streams and written again as a file with a table, in which
 // the object streams and the cross-reference stream are free entries: what
 // the functions below read. "" with why set when its structure is wrong.
-inline std::string unpacked(const std::string &b, std::string *why) {
+inline std::string unpacked(const std::string &b, std::string *why, std::vector<bool> *compressed,
+                            int64_t *object_streams) {
     size_t sx = b.rfind("startxref\n");
     if (sx == std::string::npos) return *why = "no startxref", "";
     size_t x = (size_t)std::stoll(b.substr(sx + 10));
@@ -114,10 +118,13 @@ inline std::string unpacked(const std::string &b, std::string *why) {
         if (type[k] != 0 && k != self && !is_stm.count(k)) doc_size = k + 1;
     std::string out = b.substr(0, b.find('\n', b.find('\n') + 1) + 1);
     std::vector<int64_t> offs((size_t)size, -1);
+    compressed->assign((size_t)size, false);
+    *object_streams = (int64_t)is_stm.size();
     for (int64_t k = 1; k < doc_size; k++) {
         if (type[k] == 2) {
             if (!member.count(k)) return *why = "object " + std::to_string(k) + " missing", "";
             offs[k] = (int64_t)out.size();
+            (*compressed)[k] = true;
             out += std::to_string(k) + " 0 obj\n" + member[k] + "endobj\n";
         } else if (type[k] == 1 && k != self && !is_stm.count(k)) {
             offs[k] = (int64_t)out.size();
@@ -145,11 +152,12 @@ inline std::string unpacked(const std::string &b, std::string *why) {
 
 inline OutFile parse_out(const std::string &packed) {
     OutFile f;
+    f.raw = packed;
     std::string b = packed;
     size_t x = b.rfind("\nxref\n");
     if (x == std::string::npos) {
         f.packed = true;
-        b = unpacked(packed, &f.error);
+        b = unpacked(packed, &f.error, &f.compressed, &f.object_streams);
         x = b.rfind("\nxref\n");
         if (!f.error.empty()) return f;
     }

@@ -126,6 +126,48 @@ TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
     EXPECT_EQ(other.f.trailer.find(id_of(in + "2")), std::string::npos);
 }
 
+// Part 2 writes every object that is no stream into an object stream of
+// at most a hundred and ends in a cross-reference stream; part 1, which
+// forbids both, writes each object in the file and a table. The objects
+// read the same either way, and qpdf finds nothing wrong with either.
+TEST(ConvertLayout, PartTwoWritesDictionariesIntoObjectStreams) {
+    fx::PdfBuilder b;
+    std::string states;
+    for (int k = 0; k < 250; k++)
+        states += "/G" + std::to_string(k) + " " + std::to_string(10 + k) + " 0 R ";
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+             "/Resources << /ExtGState << " + states + ">> >> >>");
+    b.stream(4, "/G7 gs 0 0 m 10 10 l S");
+    for (int k = 0; k < 250; k++)
+        b.obj(10 + k, "<< /Type /ExtGState /LW " + std::to_string(k) + " >>");
+    const std::string pdf = b.finish();
+    Result two = convert(pdf, 2), one = convert(pdf, 1);
+    ASSERT_EQ(two.rc, 1) << two.err;
+    ASSERT_EQ(one.rc, 1) << one.err;
+    ASSERT_TRUE(two.f.packed);
+    EXPECT_FALSE(one.f.packed);
+    EXPECT_EQ(one.f.raw.find("/ObjStm"), std::string::npos);
+    EXPECT_GE(two.f.object_streams, 3);
+    for (int64_t k = 1; k < two.f.size; k++) {
+        if (two.f.offsets[k] < 0) continue;
+        const bool stream = wu::obj(two.f, k).size() > wu::dict(two.f, k).size() + 20;
+        EXPECT_EQ(two.f.compressed[k], !stream) << k;
+    }
+    const int64_t C = wu::first_carried(two.f);
+    ASSERT_EQ(C, wu::first_carried(one.f));
+    for (int64_t k = C; k < C + 250; k++) EXPECT_EQ(wu::dict(two.f, k), wu::dict(one.f, k)) << k;
+    EXPECT_NE(wu::all_dicts(two.f).find("<< /Type /ExtGState /LW 249 >>"), std::string::npos);
+    if (fx::have_tool("qpdf")) {
+        for (const Result *r : {&two, &one}) {
+            std::string path = fx::write_temp("packed.pdf", r->f.raw), log;
+            EXPECT_EQ(fx::run("qpdf --check '" + path + "' 2>&1", &log), 0) << log;
+            EXPECT_NE(log.find("No syntax or stream encoding errors"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST(ConvertLayout, ThreePagesWithSevenCarriedObjects) {
     fx::PdfBuilder b;
     b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");

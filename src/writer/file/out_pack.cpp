@@ -64,6 +64,14 @@ static int is_space(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
 }
 
+static int is_integer(const unsigned char *t, uint64_t n) {
+    uint64_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    if (i == n) return 0;
+    for (; i < n; i++)
+        if (t[i] < '0' || t[i] > '9') return 0;
+    return 1;
+}
+
 // The object stream being filled, written as the next number after the
 // document's and those of the streams before it.
 static void write_stream(Out *o) {
@@ -120,7 +128,10 @@ void out_pack_close(Out *o) {
         t++;
         n--;
     }
-    if (n == 0) return;
+    // A bare integer is commonly a stream's /Length: it stays in the file,
+    // where a reader that checks each stream against its bytes (as ISO
+    // 19005-2 6.1.7.1 asks) finds it without decoding an object stream.
+    if (n == 0 || is_integer(t, n)) return;
     const uint64_t head0 = pk->head.len, body0 = pk->body.len;
     buf_fmt(&pk->head, "%lld %llu ", (long long)num, (unsigned long long)body0);
     buf_bytes(&pk->body, t, n);
