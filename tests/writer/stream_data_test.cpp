@@ -35,11 +35,17 @@ TEST(StreamData, PageContentCopiedOrCompressed) {
         int level;
         bool copied;       // the output's bytes are the input's zlib stream
         std::string want;  // what the output's content decodes to
+        std::string contents = "4 0 R";  // the page's /Contents
     } cases[] = {
         {"flate, unchanged", "/Filter /FlateDecode", z, 2, true, kDrawing},
         // A /Length that counts the end of line before endstream.
         {"flate with its end of line", "/Filter /FlateDecode", z + "\r\n", 2, true, kDrawing},
         {"flate, one-element array", "/Filter [/FlateDecode]", z, 1, true, kDrawing},
+        // /Contents an array of that one stream, direct or an object of its own.
+        {"array of the one stream", "/Filter /FlateDecode", z, 2, true, kDrawing, "[4 0 R]"},
+        {"array object of the one stream", "/Filter /FlateDecode", z, 1, true, kDrawing, "5 0 R"},
+        {"array of the stream twice", "/Filter /FlateDecode", z, 2, false,
+         kDrawing + "\n" + kDrawing, "[4 0 R 4 0 R]"},
         {"unfiltered", "", kDrawing, 2, false, kDrawing},
         {"lzw", "/Filter /LZWDecode", fxf::lzw_encode(kDrawing), 2, false, kDrawing},
         {"ascii85 then flate", "/Filter [/ASCII85Decode /FlateDecode]",
@@ -56,8 +62,10 @@ TEST(StreamData, PageContentCopiedOrCompressed) {
         fx::PdfBuilder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + c.contents +
+                     " >>");
         b.stream(4, c.data, c.dict);
+        b.obj(5, "[4 0 R]");
         Result r = convert(b.finish(), c.level);
         ASSERT_EQ(r.rc, 1) << r.err;
         const std::string form = wu::dict(r.f, wu::page_form(r.f, 0));
