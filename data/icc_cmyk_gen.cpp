@@ -130,5 +130,5 @@ int build() {
 
 int main(int argc, char **argv) {
     return icc::generator_main(argc, argv, "pdfa_icc_cmyk_gen", build,
-                               "the CMYK input profile (ICC v2.1)", "g_icc_cmyk", g_p, kSize);
+                               "the CMYK input profile (ICC v2.1)", "g_icc_cmyk", g_p, kSize, 0);
 }

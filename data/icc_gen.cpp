@@ -81,5 +81,5 @@ int build() {
 
 int main(int argc, char **argv) {
     return icc::generator_main(argc, argv, "pdfa_icc_gen", build,
-                               "the sRGB output profile (ICC v2.1)", "g_icc_esrgb", g_p, kSize);
+                               "the sRGB output profile (ICC v2.1)", "g_icc_esrgb", g_p, kSize, 1);
 }

@@ -49,20 +49,24 @@ static EmbeddedFont open_face(int face) {
 }
 
 // The faces are compiled in and never change: their records are
-// constants, made once.
-struct FaceFonts {
-    EmbeddedFont f[FACE_COUNT];
-};
-
-static FaceFonts open_faces(void) {
-    FaceFonts t;
-    for (int i = 0; i < FACE_COUNT; i++) t.f[i] = open_face(i);
-    return t;
+// constants, each made once, when it is first asked for. A document shows
+// few of them, and opening a CFF face indexes its glyph names (a quarter
+// of converting a one-page file when every face was opened at once).
+template <int I>
+static const EmbeddedFont *face_at(void) {
+    static const EmbeddedFont f = open_face(I);
+    return &f;
 }
 
+template <int... I>
+struct FaceOpeners {
+    static constexpr const EmbeddedFont *(*at[])(void) = {face_at<I>...};
+};
+using Openers = FaceOpeners<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>;
+static_assert(sizeof Openers::at / sizeof Openers::at[0] == FACE_COUNT, "one opener per face");
+
 const EmbeddedFont *face_font(int face) {
-    static const FaceFonts faces = open_faces();
-    return &faces.f[face > 0 && face < FACE_COUNT ? face : 0];
+    return Openers::at[face > 0 && face < FACE_COUNT ? face : 0]();
 }
 
 const EmbeddedFont *embedded_font(void) { return face_font(FACE_SANS); }

@@ -23,55 +23,26 @@ static void write_plain_stream_tail(Out *o, const void *data, uint64_t n) {
     out_str(o, "\nendstream\nendobj\n");
 }
 
-// A stream of the data (entries: the dictionary's other entries, with a
-// trailing space or none), compressed when deflate succeeds.
-static void write_deflated_stream(Out *o, int64_t num, const char *entries,
-                                  const unsigned char *data, uint64_t n) {
-    unsigned char *z = nullptr;
-    uint64_t zlen = 0;
+// A stream of data compressed at build time (entries: the dictionary's
+// other entries, with a trailing space or none).
+static void write_compressed_stream(Out *o, int64_t num, const char *entries,
+                                    const unsigned char *z, uint64_t zlen) {
     out_begin_obj(o, num);
-    if (qv_deflate(data, n, &z, &zlen) == 0) {
-        out_fmt(o, "<< %s/Length %llu /Filter /FlateDecode >>\nstream\n", entries,
-                (unsigned long long)zlen);
-        write_plain_stream_tail(o, z, zlen);
-        free(z);
-        return;
-    }
-    out_fmt(o, "<< %s/Length %llu >>\nstream\n", entries, (unsigned long long)n);
-    write_plain_stream_tail(o, data, n);
+    out_fmt(o, "<< %s/Length %llu /Filter /FlateDecode >>\nstream\n", entries,
+            (unsigned long long)zlen);
+    write_plain_stream_tail(o, z, zlen);
 }
 
 // ISO 19005 6.2.3: the output intent's profile, and a marker object that
-// carries the same profile as hexadecimal text; both compressed (their
-// curves repeat, the hexadecimal text doubles the profile).
+// carries the same profile as hexadecimal text; both compressed by the
+// build (their curves repeat, the hexadecimal text doubles the profile).
 static void write_profile_objects(Out *o, int64_t F) {
-    write_deflated_stream(o, F + 5, "/N 3 ", g_icc_esrgb, g_icc_esrgb_len);
+    write_compressed_stream(o, F + 5, "/N 3 ", g_icc_esrgb_z, g_icc_esrgb_z_len);
 
     out_begin_obj(o, F + 6);
     out_fmt(o, "[ /ICCBased %ld 0 R ]\nendobj\n", (long)(F + 5));
 
-    static const char kMarker[] = "GTS_PDFA1:outputintent\n";
-    static const char kHex[] = "0123456789abcdef";
-    Buf text;
-    buf_init(&text);
-    buf_reserve(&text, (sizeof kMarker - 1) + 1 + 2 * g_icc_esrgb_len + 2);
-    buf_str(&text, kMarker);
-    buf_str(&text, "<");
-    char hex[1024];
-    for (uint64_t i = 0; i < g_icc_esrgb_len;) {
-        size_t k = 0;
-        for (; k + 2 <= sizeof hex && i < g_icc_esrgb_len; i++) {
-            hex[k++] = kHex[g_icc_esrgb[i] >> 4];
-            hex[k++] = kHex[g_icc_esrgb[i] & 15];
-        }
-        buf_bytes(&text, hex, k);
-    }
-    buf_str(&text, ">\n");
-    // A text that could not grow fails the output rather than lose bytes.
-    if (!text.data) o->failed = 1;
-    write_deflated_stream(o, F + 7, "", text.data ? text.data : (const unsigned char *)"",
-                          text.data ? text.len : 0);
-    buf_free(&text);
+    write_compressed_stream(o, F + 7, "", g_icc_esrgb_marker_z, g_icc_esrgb_marker_z_len);
 
     // ISO 19005 recognises only /GTS_PDFA1 as a PDF/A output intent.
     out_begin_obj(o, F + 8);
@@ -112,7 +83,7 @@ static void write_metadata(Out *o, int64_t F, int level, const DocMeta *meta) {
 }
 
 void write_cmyk_profile(Out *o, int64_t num) {
-    write_deflated_stream(o, num, "/N 4 ", g_icc_cmyk, g_icc_cmyk_len);
+    write_compressed_stream(o, num, "/N 4 ", g_icc_cmyk_z, g_icc_cmyk_z_len);
 }
 
 void write_pdfa_objects(Out *o, int64_t F, int level, const DocMeta *meta) {
