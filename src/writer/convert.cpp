@@ -18,7 +18,7 @@
 
 #include "base/error.h"
 #include "base/mem.h"
-#include "codec/md5.h"
+#include "codec/file_digest.h"
 #include "font/fontinfo.h"
 #include "font/fontres.h"
 #include "reader/objaccess.h"
@@ -95,19 +95,16 @@ static int fail_oom(ConvState *s) {
     return 0;
 }
 
-// The file identifier: the MD5 of the input file followed by the part digit,
-// so that it is a function of the input and the part alone, and different
-// for different inputs and parts. Content the conversion does not change
-// is copied as it is encoded, so the input is about as large as the output
-// or smaller, and the input is there to be hashed before the output exists.
+// The file identifier: a digest of the input file under the part digit, so
+// that it is a function of the input and the part alone, and different for
+// different inputs and parts. Content the conversion does not change is
+// copied as it is encoded, so the input is about as large as the output or
+// smaller, and the input is there to be read before the output exists: a
+// digest that reads it ten times as fast as MD5 (MD5 took a seventh of
+// converting a document of large drawings).
 static void file_id(const Doc *doc, int level, char id[33]) {
-    Md5 m;
-    md5_init(&m);
-    md5_update(&m, doc->data, (uint64_t)doc->len);
-    const unsigned char part = level == 1 ? '1' : '2';
-    md5_update(&m, &part, 1);
     unsigned char d[16];
-    md5_final(&m, d);
+    file_digest(doc->data, (uint64_t)doc->len, level == 1 ? '1' : '2', d);
     for (int i = 0; i < 16; i++) snprintf(id + 2 * i, 3, "%02X", d[i]);
 }
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "codec/md5.h"
 #include "pdfa.h"
 #include "reader/doc.h"
 #include "support/fixture.h"
@@ -94,36 +93,41 @@ TEST(ConvertLayout, OnePageWithoutResources) {
         "5 0 obj\n<< /Length 26 >>\nstream\nq 1 0 0 1 0 0 cm /P0 Do Q\n\nendstream\nendobj\n");
 }
 
-// The file identifier is the digest of the input file followed by the part
-// digit: the same for every conversion of one input to one part, different
-// for the other part and for another input.
+// The file identifier is a digest of the input file and the part: the
+// same for every conversion of one input to one part, different for the
+// other part and for an input that differs in one byte.
 TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
     const std::string in = one_page("/Contents 4 0 R");
-    auto id_of = [](const std::string &bytes) {
-        unsigned char d[16];
-        md5_digest((const unsigned char *)bytes.data(), bytes.size(), d);
-        char hex[33];
-        for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
-        return std::string(hex);
+    std::string changed = in;
+    changed[changed.find("10 10 l")] = '9';
+    auto id_of = [](const Result &r) {
+        size_t at = r.f.trailer.find("/ID [<");
+        return at == std::string::npos ? std::string() : r.f.trailer.substr(at + 6, 32);
     };
+    std::string ids[2];
     for (int part : {1, 2}) {
         SCOPED_TRACE(part);
-        Result r = convert(in, part);
+        Result r = convert(in, part), again = convert(in, part);
         ASSERT_EQ(r.rc, 1) << r.err;
-        std::string id = id_of(in + (part == 1 ? "1" : "2"));
+        std::string id = id_of(r);
+        ASSERT_EQ(id.size(), 32u);
+        EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
         // Part 1 adds the font's CIDSet.
         std::string want = "trailer\n<< /Size " + std::string(part == 1 ? "18" : "17") +
             " /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
         EXPECT_EQ(r.f.trailer, want);
+        EXPECT_EQ(id_of(again), id);
         if (part == 1) {
             std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
             EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
         }
         EXPECT_EQ(r.f.packed, part == 2);
+        Result other = convert(changed, part);
+        ASSERT_EQ(other.rc, 1) << other.err;
+        EXPECT_NE(id_of(other), id);
+        ids[part - 1] = id;
     }
-    Result other = convert(one_page("/Contents 4 0 R /Rotate 0"));
-    ASSERT_EQ(other.rc, 1) << other.err;
-    EXPECT_EQ(other.f.trailer.find(id_of(in + "2")), std::string::npos);
+    EXPECT_NE(ids[0], ids[1]);
 }
 
 // Part 2 writes every object that is no stream into an object stream of
