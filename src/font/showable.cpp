@@ -58,15 +58,18 @@ static const EmbeddedFont *face_at(void) {
     return &f;
 }
 
-template <int... I>
-struct FaceOpeners {
-    static constexpr const EmbeddedFont *(*at[])(void) = {face_at<I>...};
-};
-using Openers = FaceOpeners<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>;
-static_assert(sizeof Openers::at / sizeof Openers::at[0] == FACE_COUNT, "one opener per face");
+// Face I or a later one: direct calls, one per face (a table of function
+// pointers would be a call through a pointer, which the sanitizers check).
+template <int I>
+static const EmbeddedFont *face_from(int face) {
+    if constexpr (I + 1 < FACE_COUNT) {
+        if (face != I) return face_from<I + 1>(face);
+    }
+    return face_at<I>();
+}
 
 const EmbeddedFont *face_font(int face) {
-    return Openers::at[face > 0 && face < FACE_COUNT ? face : 0]();
+    return face_from<0>(face > 0 && face < FACE_COUNT ? face : 0);
 }
 
 const EmbeddedFont *embedded_font(void) { return face_font(FACE_SANS); }
