@@ -4,6 +4,7 @@
 // mixed until every bit of it depends on every bit of the fold. The
 // constants are odd 64-bit numbers with well-spread bits (as xxHash uses).
 #include "codec/file_digest.h"
+#include "codec/load_le.h"
 
 #include <string.h>
 
@@ -11,15 +12,6 @@ static const uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full,
                       kP3 = 0x165667B19E3779F9ull, kP4 = 0x85EBCA77C2B2AE63ull;
 
 static inline uint64_t rotl(uint64_t x, int r) { return x << r | x >> (64 - r); }
-
-static inline uint64_t load64(const unsigned char *p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
 
 static inline uint64_t mix_in(uint64_t acc, uint64_t word) {
     acc += word * kP2;
@@ -44,19 +36,19 @@ void file_digest(const unsigned char *p, uint64_t n, uint64_t seed, unsigned cha
     uint64_t v0 = seed + kP1 + kP2, v1 = seed + kP2, v2 = seed, v3 = seed - kP1;
     uint64_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        v0 = mix_in(v0, load64(p + i));
-        v1 = mix_in(v1, load64(p + i + 8));
-        v2 = mix_in(v2, load64(p + i + 16));
-        v3 = mix_in(v3, load64(p + i + 24));
+        v0 = mix_in(v0, load_le64(p + i));
+        v1 = mix_in(v1, load_le64(p + i + 8));
+        v2 = mix_in(v2, load_le64(p + i + 16));
+        v3 = mix_in(v3, load_le64(p + i + 24));
     }
     // The last bytes, padded with zeros: the length, folded in below, tells
     // a zero of the input from one of the padding.
     unsigned char tail[32] = {0};
     if (n > i) memcpy(tail, p + i, (size_t)(n - i));
-    v0 = mix_in(v0, load64(tail));
-    v1 = mix_in(v1, load64(tail + 8));
-    v2 = mix_in(v2, load64(tail + 16));
-    v3 = mix_in(v3, load64(tail + 24));
+    v0 = mix_in(v0, load_le64(tail));
+    v1 = mix_in(v1, load_le64(tail + 8));
+    v2 = mix_in(v2, load_le64(tail + 16));
+    v3 = mix_in(v3, load_le64(tail + 24));
     const uint64_t fold = (rotl(v0, 1) + rotl(v1, 7) + rotl(v2, 12) + rotl(v3, 18)) ^ (n * kP4);
     put64(out, avalanche(fold ^ seed));
     put64(out + 8, avalanche(mix_in(fold + kP4, v0 ^ v1 ^ v2 ^ v3)));
