@@ -88,7 +88,10 @@ TEST(StreamData, PageContentCopiedOrCompressed) {
 
 // A page whose encoded content is large is first decoded through a window:
 // without the bytes k and K it needs no change and keeps its stream; with a
-// k operator it is read whole, and uses the resources' DefaultCMYK.
+// k operator it is read whole, and uses the resources' DefaultCMYK. These
+// pages have no resources: their form gets the embedded font as /F1 unless
+// the content selects a font itself, which a content without the byte T
+// cannot (a page with text is read whole to know).
 TEST(StreamData, LargePagesDecodedThroughAWindow) {
     std::string drawing;
     uint32_t x = 3;
@@ -97,10 +100,17 @@ TEST(StreamData, LargePagesDecodedThroughAWindow) {
         drawing += std::to_string(x % 6007) + " " + std::to_string((x >> 9) % 8009) + " m " +
             std::to_string((x >> 3) % 6011) + " 0 l S\n";
     }
-    for (bool cmyk : {false, true}) {
-        SCOPED_TRACE(cmyk ? "with k" : "without k");
-        const std::string content = cmyk ? "0 0 0 1 k\n" + drawing : drawing;
-        const std::string z = fx::zlib_compress(content);
+    struct Case {
+        const char *name, *before;  // what the content has before the drawing
+        bool cmyk, font;            // /DefaultCMYK on the page, /F1 in the form
+    } cases[] = {
+        {"drawing alone", "", false, true},
+        {"with k", "0 0 0 1 k\n", true, true},
+        {"with text that selects a font", "BT /F1 9 Tf (x) Tj ET\n", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string z = fx::zlib_compress(c.before + drawing);
         ASSERT_GT(z.size(), 256u << 10);
         fx::PdfBuilder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -110,7 +120,9 @@ TEST(StreamData, LargePagesDecodedThroughAWindow) {
         Result r = convert(b.finish(), 1);
         ASSERT_EQ(r.rc, 1) << r.err;
         EXPECT_TRUE(wu::raw_data(r.f, wu::page_form(r.f, 0)) == z);
-        EXPECT_EQ(has(wu::dict(r.f, wu::page(r.f, 0)), "/DefaultCMYK"), cmyk);
+        EXPECT_EQ(has(wu::dict(r.f, wu::page(r.f, 0)), "/DefaultCMYK"), c.cmyk);
+        EXPECT_EQ(has(wu::dict(r.f, wu::page_form(r.f, 0)), "/Font << /F1"), c.font)
+            << wu::dict(r.f, wu::page_form(r.f, 0));
     }
 }
 

@@ -150,13 +150,15 @@ static const int64_t kSurveyFrom = 256 << 10;
 static int surveyed_copy(const PageWrite *pw, const PageEntries *pe, FormData *fd) {
     const Doc *doc = pw->doc;
     if (pw->kept && pw->kept->buf.data) return 0;
-    // A page without resources is read whole: whether its content selects a
-    // font decides what the resources of its form hold.
-    if (!pw->res->p) return 0;
     const ObjEntry *stream = single_stream(doc, pe);
     if (!stream || stream->data_end - stream->data_start < kSurveyFrom) return 0;
     if (content_needs_rewrite(pw->fonts, pw->plan->infos, pw->plan->ninfos)) return 0;
-    int64_t n = stream_survey_copy(stream, doc->data, doc->len, kMendBytes, pw->decode_left);
+    // Whether the content of a page without resources selects a font decides
+    // what the resources of its form hold: such a page is copied so only
+    // where its content has no byte T (no text operator at all), and read
+    // whole otherwise.
+    const char *stops = pw->res->p ? kMendBytes : kMendBytesOrText;
+    int64_t n = stream_survey_copy(stream, doc->data, doc->len, stops, pw->decode_left);
     if (n < 0) return 0;
     fd->data = doc->data + stream->data_start;
     fd->len = (uint64_t)n;
