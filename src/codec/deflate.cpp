@@ -409,7 +409,14 @@ static int d_emit_block(DeflateSink *s, const unsigned char *b, uint32_t n, int 
     // A chain is followed only from d_head and each position's d_prev entry
     // is set when the position goes in, so d_prev needs no clearing.
     int32_t *d_head = s->head, *d_prev = s->prev;
-    if (!s->head_clean) memset(d_head, 0, D_WINDOW * sizeof *d_head);
+    // Only the entries of the block's own hashes are ever read: a short
+    // block clears those rather than the table (most streams the output
+    // compresses are a few hundred bytes).
+    if (!s->head_clean && n < D_WINDOW / 8) {
+        for (uint32_t p = 0; p + D_MIN_MATCH <= n; p++) d_head[d_hash(b + p)] = 0;
+    } else if (!s->head_clean) {
+        memset(d_head, 0, D_WINDOW * sizeof *d_head);
+    }
     s->head_clean = 0;
     LzSymbol *sym = (LzSymbol *)malloc((n ? n : 1) * sizeof(LzSymbol));
     if (!sym) return -1;

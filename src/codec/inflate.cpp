@@ -35,6 +35,7 @@
 #include "codec/deflate_format.h"
 #include "codec/huff_table.h"
 #include "codec/inflate_tables.h"
+#include "codec/load_le.h"
 
 namespace {
 
@@ -104,15 +105,6 @@ int slide(Inflater *s) {
     s->cnt = keep;
     s->fresh = keep;
     return kOk;
-}
-
-inline uint64_t load_le64(const unsigned char *p) {
-    uint64_t v;
-    memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
 }
 
 inline void copy8(unsigned char *dst, const unsigned char *src) {

@@ -49,20 +49,27 @@ static EmbeddedFont open_face(int face) {
 }
 
 // The faces are compiled in and never change: their records are
-// constants, made once.
-struct FaceFonts {
-    EmbeddedFont f[FACE_COUNT];
-};
+// constants, each made once, when it is first asked for. A document shows
+// few of them, and opening a CFF face indexes its glyph names (a quarter
+// of converting a one-page file when every face was opened at once).
+template <int I>
+static const EmbeddedFont *face_at(void) {
+    static const EmbeddedFont f = open_face(I);
+    return &f;
+}
 
-static FaceFonts open_faces(void) {
-    FaceFonts t;
-    for (int i = 0; i < FACE_COUNT; i++) t.f[i] = open_face(i);
-    return t;
+// Face I or a later one: direct calls, one per face (a table of function
+// pointers would be a call through a pointer, which the sanitizers check).
+template <int I>
+static const EmbeddedFont *face_from(int face) {
+    if constexpr (I + 1 < FACE_COUNT) {
+        if (face != I) return face_from<I + 1>(face);
+    }
+    return face_at<I>();
 }
 
 const EmbeddedFont *face_font(int face) {
-    static const FaceFonts faces = open_faces();
-    return &faces.f[face > 0 && face < FACE_COUNT ? face : 0];
+    return face_from<0>(face > 0 && face < FACE_COUNT ? face : 0);
 }
 
 const EmbeddedFont *embedded_font(void) { return face_font(FACE_SANS); }

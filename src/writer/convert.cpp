@@ -18,7 +18,7 @@
 
 #include "base/error.h"
 #include "base/mem.h"
-#include "codec/md5.h"
+#include "codec/file_digest.h"
 #include "font/fontinfo.h"
 #include "font/fontres.h"
 #include "reader/objaccess.h"
@@ -96,23 +96,27 @@ static int fail_oom(ConvState *s) {
     return 0;
 }
 
-// The file identifier: the MD5 of the input file followed by the part digit,
-// so that it is a function of the input and the part alone, and different
-// for different inputs and parts. Content the conversion does not change
-// is copied as it is encoded, so the input is about as large as the output
-// or smaller, and the input is there to be hashed before the output exists.
+// The file identifier: a digest of the input file under the part digit, so
+// that it is a function of the input and the part alone, and different for
+// different inputs and parts. Content the conversion does not change is
+// copied as it is encoded, so the input is about as large as the output or
+// smaller, and the input is there to be read before the output exists: a
+// digest that reads it ten times as fast as MD5 (MD5 took a seventh of
+// converting a document of large drawings).
 static void file_id(const Doc *doc, int level, char id[33]) {
-    Md5 m;
-    md5_init(&m);
-    md5_update(&m, doc->data, (uint64_t)doc->len);
-    const unsigned char part = level == 1 ? '1' : '2';
-    md5_update(&m, &part, 1);
     unsigned char d[16];
-    md5_final(&m, d);
+    file_digest(doc->data, (uint64_t)doc->len, level == 1 ? '1' : '2', d);
     for (int i = 0; i < 16; i++) snprintf(id + 2 * i, 3, "%02X", d[i]);
 }
 
 static void write_xref_and_trailer(Out *o, int64_t S, const Layout *L, const char *id) {
+    if (o->pack) {
+        char entries[128];
+        snprintf(entries, sizeof entries, "/Root 1 0 R /Info %ld 0 R /ID [<%s><%s>]",
+                 (long)L->info, id, id);
+        out_xref_stream(o, S, entries);
+        return;
+    }
     int64_t x = out_pos(o);
     out_fmt(o, "xref\n0 %ld\n0000000000 65535 f \n", (long)S);
     for (int64_t k = 1; k < S && !o->failed; k++) {
@@ -187,7 +191,8 @@ static void open_output(ConvState *s, const Doc *doc, const char *out_path) {
 
 // The header, the catalog and the page tree.
 static void write_catalog(Out *o, const ConvState *s, const Layout *L) {
-    out_str(o, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Object streams came with PDF 1.5; PDF/A-2 reads any version up to 1.7.
+    out_str(o, o->pack ? "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n" : "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     out_begin_obj(o, kCatalogNum);
     out_fmt(o, "<< /Type /Catalog /Pages 2 0 R /Metadata %ld 0 R /OutputIntents [ %ld 0 R ]",
             (long)L->metadata, (long)L->intent);
@@ -315,6 +320,9 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
     if (carry_reach(&s.plan, s.res, s.npages) != 0) return fail_oom(&s);
     // One more slot: the CMYK profile's number, taken when it is written.
     if (out_init(&s.out, s.plan.size + 1) != 0) return fail_oom(&s);
+    // ISO 19005-1 6.1.4 forbids object streams and cross-reference streams;
+    // PDF/A-2 allows them.
+    if (level >= 2 && out_pack_begin(&s.out) != 0) return fail_oom(&s);
     open_output(&s, doc, out_path);
 
     write_catalog(&s.out, &s, &L);

@@ -15,6 +15,7 @@
 #include "reader/doc.h"
 #include "reader/stream.h"
 #include "support/fixture.h"
+#include "support/writer_util.h"
 
 namespace {
 
@@ -89,6 +90,11 @@ std::vector<std::string> decoded_streams(const std::string &path, bool xmp = fal
             std::string dict((const char *)doc.data + e->dict_start,
                              (size_t)(e->stream_kw - e->dict_start));
             if ((dict.find("/Metadata") != std::string::npos) != xmp) continue;
+            // The object streams and the cross-reference stream of a part 2
+            // output hold its dictionaries, not content.
+            if (dict.find("/Type /ObjStm") != std::string::npos ||
+                dict.find("/Type /XRef") != std::string::npos)
+                continue;
             int64_t n = 0;
             const unsigned char *p = decoded_stream(e, doc.data, doc.len, &scratch, &n);
             out.push_back(p ? std::string((const char *)p, (size_t)n) : "(unreadable)");
@@ -137,7 +143,8 @@ TEST(Encrypted, ConvertsAsItsPlainOriginal) {
             std::string out = files().dir + "/out-" + v.name + "-" + std::to_string(part) + ".pdf";
             ASSERT_EQ(convert(in.c_str(), out.c_str()), 1) << v.name << ": " << pdfa_last_error();
             EXPECT_EQ(decoded_streams(out), want) << v.name << " part " << part;
-            std::string text = fx::read_file(out);
+            // Part 2 writes the annotation in an object stream.
+            std::string text = wu::parse_out(fx::read_file(out)).bytes;
             EXPECT_EQ(text.find("/Encrypt"), std::string::npos) << v.name;
             // The annotation's string, decrypted.
             EXPECT_NE(text.find("/Contents (A note)"), std::string::npos) << v.name;
@@ -196,14 +203,16 @@ TEST(Encrypted, IndirectLengthsAndIdentityStrings) {
     std::string flat_in = files().dir + "/enc-aes-128-flat.pdf";
     ASSERT_EQ(pdfa_convert_2b(flat_in.c_str(), flat_out.c_str()), 1) << pdfa_last_error();
     // Decrypted strings are written in hexadecimal.
-    EXPECT_NE(fx::read_file(flat_out).find("/Contents <41206E6F7465>"), std::string::npos);
+    EXPECT_NE(wu::parse_out(fx::read_file(flat_out)).bytes.find("/Contents <41206E6F7465>"),
+              std::string::npos);
     size_t strf = flat.find("/StrF /StdCF");
     ASSERT_NE(strf, std::string::npos);
     in = fx::write_temp("enc-identity-strings.pdf", edit(flat, strf, 12, "/StrF /Identity"));
     out = files().dir + "/out-identity-strings.pdf";
     ASSERT_EQ(pdfa_convert_2b(in.c_str(), out.c_str()), 1) << pdfa_last_error();
     EXPECT_EQ(decoded_streams(out), want);
-    EXPECT_EQ(fx::read_file(out).find("/Contents <41206E6F7465>"), std::string::npos);
+    EXPECT_EQ(wu::parse_out(fx::read_file(out)).bytes.find("/Contents <41206E6F7465>"),
+              std::string::npos);
 }
 
 // A stream whose chain starts with the /Crypt filter under /Identity holds

@@ -292,7 +292,7 @@ TEST(Report, ConvertedFileIsCompliant) {
     ASSERT_EQ(pdfa_convert_2b(in.c_str(), out.c_str()), 1) << pdfa_last_error();
     std::string text = report(out);
     for (const char *line :
-         {"  \"loaded\": true,\n  \"pdf_version\": \"1.4\",\n  \"encrypted\": false,\n"
+         {"  \"loaded\": true,\n  \"pdf_version\": \"1.7\",\n  \"encrypted\": false,\n"
           "  \"page_count\": 1,\n",
           "  \"is_pdfa\": true,\n  \"pdfa_level\": 2,\n  \"pdfa_conformance\": \"ISO 19005-2\",\n",
           "    \"has_output_intent\": true,\n    \"has_xmp_metadata\": true,\n"

@@ -604,3 +604,24 @@ TEST(Deflate, OutputGrowthFailureGivesMinusOne) {
 }
 
 }  // namespace
+
+// The checksum agrees with zlib's over lengths on both sides of the
+// sixteen-byte steps and of the 5,552-byte runs, for bytes of 255 (the
+// largest sums) and for varied bytes, and continued over pieces of any
+// size it is the checksum of the whole.
+TEST(Adler32, AgreesWithZlibWholeAndInPieces) {
+    Bytes ones(20000, 255), varied(20000);
+    for (size_t i = 0; i < varied.size(); i++) varied[i] = (unsigned char)(i * 7919 >> 3);
+    for (const Bytes *in : {&ones, &varied})
+        for (size_t n : {0u, 1u, 15u, 16u, 17u, 5551u, 5552u, 5553u, 5568u, 11104u, 20000u}) {
+            SCOPED_TRACE(n);
+            uint32_t want = (uint32_t)adler32(adler32(0, nullptr, 0), in->data(), (uInt)n);
+            EXPECT_EQ(qv_adler32(in->data(), n), want);
+            for (size_t cut : {size_t(1), size_t(13), size_t(5000)}) {
+                uint32_t a = 1;
+                for (size_t at = 0; at < n; at += cut)
+                    a = qv_adler32_update(a, in->data() + at, std::min(cut, n - at));
+                EXPECT_EQ(a, want) << "pieces of " << cut;
+            }
+        }
+}

@@ -2,7 +2,7 @@
 """Helpers of the integration run, one subcommand each:
 
   refs FILE              every reference of FILE names an in-use object or a
-                         free entry of its cross-reference table
+                         free entry of its cross-reference table or stream
   damage KIND IN OUT     a damaged copy: zeroed-xref, truncated, startxref-past-end
   incremental IN OUT     IN (a classic-xref file) plus an incremental update
                          that redefines the catalog and adds an info dictionary
@@ -37,15 +37,55 @@ import json
 import re
 import subprocess
 import sys
+import zlib
 
 # The helpers beside this file are imported from a source tree that tests
 # must leave as they found it.
 sys.dont_write_bytecode = True
 
 
+def xref_stream_entries(data, off, entries):
+    """The entries of the cross-reference stream at off (ISO 32000-1 7.5.8),
+    into entries: type 0 free, types 1 and 2 (in an object stream) in use;
+    returns its dictionary's text."""
+    m = re.compile(rb"\d+\s+\d+\s+obj\s*").match(data, off)
+    s = data.find(b"stream", off)
+    if not m or s < 0:
+        raise ValueError("startxref %d points at neither a table nor a stream" % off)
+    d = data[m.end():s]
+    if not re.search(rb"/Type\s*/XRef", d):
+        raise ValueError("the object at startxref %d is no cross-reference stream" % off)
+    w = [int(x) for x in re.search(rb"/W\s*\[([^\]]*)\]", d).group(1).split()]
+    size = int(re.search(rb"/Size\s+(\d+)", d).group(1))
+    index = re.search(rb"/Index\s*\[([^\]]*)\]", d)
+    index = [int(x) for x in index.group(1).split()] if index else [0, size]
+    length = int(re.search(rb"/Length\s+(\d+)", d).group(1))
+    start = s + 6 + (2 if data[s + 6:s + 8] == b"\r\n" else 1)
+    raw = zlib.decompress(data[start:start + length])
+    row = sum(w)
+    pred = re.search(rb"/Predictor\s+(\d+)", d)
+    if pred and int(pred.group(1)) >= 10:
+        rows, prev = [], bytes(row)
+        for k in range(0, len(raw), row + 1):
+            if raw[k] != 2:
+                raise ValueError("cross-reference stream row without Up prediction")
+            cur = bytes((a + b) & 255 for a, b in zip(raw[k + 1:k + 1 + row], prev))
+            rows.append(cur)
+            prev = cur
+        raw = b"".join(rows)
+    pos = 0
+    for first, count in zip(index[0::2], index[1::2]):
+        for i in range(count):
+            t = int.from_bytes(raw[pos:pos + w[0]], "big") if w[0] else 1
+            pos += row
+            entries.setdefault(first + i, "f" if t == 0 else "n")
+    return d
+
+
 def xref_entries(data):
-    """The entries of the classic cross-reference sections reachable from the
-    last startxref: {num: 'n' or 'f'} (the newest section wins)."""
+    """The entries of the cross-reference sections (tables or streams)
+    reachable from the last startxref: {num: 'n' or 'f'} (the newest section
+    wins)."""
     at = data.rfind(b"startxref")
     if at < 0:
         raise ValueError("no startxref")
@@ -55,7 +95,11 @@ def xref_entries(data):
     while off not in seen:
         seen.add(off)
         if not data.startswith(b"xref", off):
-            raise ValueError("startxref %d does not point at a classic table" % off)
+            prev = re.search(rb"/Prev\s+(\d+)", xref_stream_entries(data, off, entries))
+            if not prev:
+                break
+            off = int(prev.group(1))
+            continue
         pos = off + 4
         while True:
             m = re.compile(rb"\s*(\d+)\s+(\d+)\s*?\r?\n").match(data, pos)

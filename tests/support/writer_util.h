@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,143 @@ struct OutFile {
     std::vector<int64_t> offsets;  // per object number, -1 for a free entry
     std::string trailer;
     std::string error;  // first structural problem found, empty when none
+    bool packed = false;  // read from object streams (bytes: as a file with a table)
+    std::string raw;      // the file as written
+    std::vector<bool> compressed;  // per object number: read from an object stream
+    int64_t object_streams = 0;
 };
 
-inline OutFile parse_out(const std::string &b) {
+// The integer after "/key " in a dictionary's text, or dflt.
+inline int64_t int_of(const std::string &d, const std::string &key, int64_t dflt = -1) {
+    size_t at = d.find("/" + key + " ");
+    return at == std::string::npos ? dflt : std::stoll(d.substr(at + key.size() + 2));
+}
+
+// A file that ends in a cross-reference stream, its objects taken out of
+// their object streams and written again as a file with a table, in which
+// the object streams and the cross-reference stream are free entries: what
+// the functions below read. "" with why set when its structure is wrong.
+inline std::string unpacked(const std::string &b, std::string *why, std::vector<bool> *compressed,
+                            int64_t *object_streams) {
+    size_t sx = b.rfind("startxref\n");
+    if (sx == std::string::npos) return *why = "no startxref", "";
+    size_t x = (size_t)std::stoll(b.substr(sx + 10));
+    size_t s = b.find(">>\nstream\n", x), e = b.find("\nendstream\nendobj\n", x);
+    if (x >= b.size() || s == std::string::npos || e == std::string::npos || e < s)
+        return *why = "startxref does not point at a stream", "";
+    std::string xd = b.substr(x, s + 2 - x);
+    int64_t self = std::stoll(b.substr(x));
+    size_t w = xd.find("/W [1 ");
+    if (xd.find("/Type /XRef") == std::string::npos || w == std::string::npos ||
+        xd.find("/Predictor 12") == std::string::npos)
+        return *why = "not a cross-reference stream of /W [1 n 2] rows", "";
+    const int w2 = std::stoi(xd.substr(w + 6)), row = w2 + 3;
+    const int64_t size = int_of(xd, "Size");
+    std::string tab = fx::zlib_uncompress(b.substr(s + 10, e - s - 10));
+    if (size <= self || (int64_t)tab.size() != size * (row + 1))
+        return *why = "cross-reference stream of another size", "";
+    std::vector<int> type((size_t)size);
+    std::vector<int64_t> f2((size_t)size), f3((size_t)size);
+    std::string prev((size_t)row, '\0');
+    for (int64_t k = 0; k < size; k++) {
+        if (tab[(size_t)(k * (row + 1))] != 2) return *why = "row without Up prediction", "";
+        for (int i = 0; i < row; i++) prev[i] = (char)(prev[i] + tab[(size_t)(k * (row + 1) + 1 + i)]);
+        type[k] = (unsigned char)prev[0];
+        for (int i = 1; i <= w2; i++) f2[k] = f2[k] * 256 + (unsigned char)prev[i];
+        f3[k] = (unsigned char)prev[w2 + 1] * 256 + (unsigned char)prev[w2 + 2];
+    }
+    auto text_at = [&](int64_t k) -> std::string {
+        std::string head = std::to_string(k) + " 0 obj\n";
+        if (f2[k] < 0 || b.compare((size_t)f2[k], head.size(), head) != 0) return "";
+        size_t end = b.find("endobj\n", (size_t)f2[k]);
+        return end == std::string::npos ? "" : b.substr((size_t)f2[k], end + 7 - (size_t)f2[k]);
+    };
+    // The members of every object stream, by number.
+    std::map<int64_t, std::string> member;
+    std::map<int64_t, bool> is_stm;
+    for (int64_t k = 0; k < size; k++) {
+        if (type[k] == 1 && text_at(k).empty())
+            return *why = "entry " + std::to_string(k) + " does not point at its header", "";
+        if (type[k] != 2) continue;
+        int64_t n = f2[k];
+        if (n <= 0 || n >= size || type[n] != 1) return *why = "member of no object stream", "";
+        is_stm[n] = true;
+    }
+    for (auto &[n, yes] : is_stm) {
+        (void)yes;
+        std::string t = text_at(n);
+        size_t ds = t.find(">>\nstream\n"), de = t.rfind("\nendstream");
+        std::string d = t.substr(0, ds);
+        if (d.find("/Type /ObjStm") == std::string::npos || de == std::string::npos)
+            return *why = "object " + std::to_string(n) + " is no object stream", "";
+        std::string data = fx::zlib_uncompress(t.substr(ds + 10, de - ds - 10));
+        int64_t count = int_of(d, "N"), first = int_of(d, "First");
+        std::istringstream head(data.substr(0, (size_t)first));
+        std::vector<std::pair<int64_t, size_t>> at;
+        for (int64_t i = 0; i < count; i++) {
+            int64_t num = 0;
+            size_t off = 0;
+            if (!(head >> num >> off) || num <= 0 || num >= size || type[num] != 2 ||
+                f2[num] != n || f3[num] != i)
+                return *why = "object stream " + std::to_string(n) + " and the table differ", "";
+            at.push_back({num, (size_t)first + off});
+        }
+        for (size_t i = 0; i < at.size(); i++) {
+            size_t end = i + 1 < at.size() ? at[i + 1].second : data.size();
+            member[at[i].first] = data.substr(at[i].second, end - at[i].second);
+        }
+    }
+    // The object streams and the cross-reference stream are numbered after
+    // the document's objects: the table ends with the last of those.
+    int64_t doc_size = 1;
+    for (int64_t k = 1; k < size; k++)
+        if (type[k] != 0 && k != self && !is_stm.count(k)) doc_size = k + 1;
+    std::string out = b.substr(0, b.find('\n', b.find('\n') + 1) + 1);
+    std::vector<int64_t> offs((size_t)size, -1);
+    compressed->assign((size_t)size, false);
+    *object_streams = (int64_t)is_stm.size();
+    for (int64_t k = 1; k < doc_size; k++) {
+        if (type[k] == 2) {
+            if (!member.count(k)) return *why = "object " + std::to_string(k) + " missing", "";
+            offs[k] = (int64_t)out.size();
+            (*compressed)[k] = true;
+            out += std::to_string(k) + " 0 obj\n" + member[k] + "endobj\n";
+        } else if (type[k] == 1 && k != self && !is_stm.count(k)) {
+            offs[k] = (int64_t)out.size();
+            out += text_at(k);
+        }
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(doc_size) + "\n0000000000 65535 f \n";
+    for (int64_t k = 1; k < doc_size; k++) {
+        std::string o = std::to_string(offs[k] >= 0 ? offs[k] : 0);
+        out += std::string(10 - o.size(), '0') + o + (offs[k] >= 0 ? " 00000 n \n" : " 65535 f \n");
+    }
+    // The trailer's entries, as the cross-reference stream's dictionary gives them.
+    std::string entries;
+    for (const char *key : {"/Root ", "/Info "}) {
+        size_t at = xd.find(key);
+        if (at != std::string::npos) entries += " " + xd.substr(at, xd.find(" R", at) + 2 - at);
+    }
+    size_t id = xd.find("/ID [");
+    if (id != std::string::npos) entries += " " + xd.substr(id, xd.find(']', id) + 1 - id);
+    out += "trailer\n<< /Size " + std::to_string(doc_size) + entries + " >>\nstartxref\n" +
+        std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+inline OutFile parse_out(const std::string &packed) {
     OutFile f;
-    f.bytes = b;
+    f.raw = packed;
+    std::string b = packed;
     size_t x = b.rfind("\nxref\n");
+    if (x == std::string::npos) {
+        f.packed = true;
+        b = unpacked(packed, &f.error, &f.compressed, &f.object_streams);
+        x = b.rfind("\nxref\n");
+        if (!f.error.empty()) return f;
+    }
+    f.bytes = b;
     if (x == std::string::npos) {
         f.error = "no xref";
         return f;

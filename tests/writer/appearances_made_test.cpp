@@ -107,6 +107,10 @@ TEST(AppearancesMade, CommentsWithoutAppearancesAreDrawn) {
         for (const std::string &t : a) {
             int64_t ap = nu::ref_of(t, "AP << /N");
             EXPECT_TRUE(has(wu::dict(out.f, ap), "/Subtype /Form")) << t;
+            // Compressed, and it decodes to a drawing in a saved state.
+            EXPECT_TRUE(has(wu::dict(out.f, ap), "/Filter /FlateDecode")) << t;
+            std::string drawing = fx::zlib_uncompress(wu::raw_data(out.f, ap));
+            EXPECT_TRUE(drawing.rfind("q ", 0) == 0 && has(drawing, " Q")) << drawing;
         }
         EXPECT_EQ(out.counts.appearances_made, (int64_t)drawn);
         EXPECT_EQ(out.counts.dropped_no_appearance, 1);  // the stamp

@@ -236,8 +236,10 @@ TEST(CarriedRules, LzwDataIsWrittenDecoded) {
         ASSERT_EQ(c.rc, 1) << c.err;
         int64_t image = wu::object_with(c.f, "/Subtype /Image");
         ASSERT_GT(image, 0);
+        // Decoded once and compressed again, its one filter Flate.
         EXPECT_FALSE(has(wu::dict(c.f, image), "LZW")) << wu::dict(c.f, image);
-        EXPECT_EQ(wu::data(c.f, image), "\x10\x20\x30\x40");
+        EXPECT_TRUE(has(wu::dict(c.f, image), "/Filter /FlateDecode")) << wu::dict(c.f, image);
+        EXPECT_EQ(fx::zlib_uncompress(wu::raw_data(c.f, image)), "\x10\x20\x30\x40");
     }
 }
 

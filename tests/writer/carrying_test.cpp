@@ -330,6 +330,8 @@ TEST(CompleteCarrying, Type0FontKeepsItsText) {
 // line, and stream is followed by one (LF or CR LF), whatever the input had
 // there: objects that end right at their endobj, or with a space before it,
 // or with a CR; a stream whose data is followed by endstream directly.
+// Part 1, where every object stands in the file (part 2 writes those that
+// are no streams into object streams).
 TEST(CompleteCarrying, EndobjAndEndstreamStandOnTheirOwnLines) {
     fx::PdfBuilder b;
     wu::one_page(b, "<< /Properties << /P 5 0 R /Q 6 0 R /R 7 0 R /S 8 0 R >> >>",
@@ -338,7 +340,7 @@ TEST(CompleteCarrying, EndobjAndEndstreamStandOnTheirOwnLines) {
     b.raw("6 0 obj 42 endobj\n");
     b.raw("7 0 obj\r[1 (a) 2]\rendobj\r");
     b.raw("8 0 obj\n<< /Length 3 >>stream\r\nabcendstream endobj\n");
-    Converted c = convert_keep("eol", b.finish());
+    Converted c = convert_keep("eol", b.finish(), 1);
     ASSERT_EQ(c.rc, 1) << c.err;
     int streams = 0;
     for (int64_t k = 1; k < c.f.size; k++) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "codec/md5.h"
 #include "pdfa.h"
 #include "reader/doc.h"
 #include "support/fixture.h"
@@ -59,7 +58,9 @@ TEST(ConvertLayout, OnePageWithoutResources) {
     Result r = convert(one_page("/MediaBox [0 0 612 792] /Contents 4 0 R"));
     ASSERT_EQ(r.rc, 1) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.f.bytes.substr(0, 15), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Object streams came with PDF 1.5.
+    EXPECT_EQ(r.f.bytes.substr(0, 15), "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    EXPECT_TRUE(r.f.packed);
     EXPECT_EQ(r.f.size, 17);
     EXPECT_EQ(
         wu::dict(r.f, 1),
@@ -97,33 +98,83 @@ TEST(ConvertLayout, OnePageWithoutResources) {
         "5 0 obj\n<< /Length 26 >>\nstream\nq 1 0 0 1 0 0 cm /P0 Do Q\n\nendstream\nendobj\n");
 }
 
-// The file identifier is the digest of the input file followed by the part
-// digit: the same for every conversion of one input to one part, different
-// for the other part and for another input.
+// The file identifier is a digest of the input file and the part: the
+// same for every conversion of one input to one part, different for the
+// other part and for an input that differs in one byte.
 TEST(ConvertLayout, TrailerIdIsTheDigestOfTheInputAndThePart) {
     const std::string in = one_page("/Contents 4 0 R");
-    auto id_of = [](const std::string &bytes) {
-        unsigned char d[16];
-        md5_digest((const unsigned char *)bytes.data(), bytes.size(), d);
-        char hex[33];
-        for (int i = 0; i < 16; i++) snprintf(hex + 2 * i, 3, "%02X", d[i]);
-        return std::string(hex);
+    std::string changed = in;
+    changed[changed.find("10 10 l")] = '9';
+    auto id_of = [](const Result &r) {
+        size_t at = r.f.trailer.find("/ID [<");
+        return at == std::string::npos ? std::string() : r.f.trailer.substr(at + 6, 32);
     };
+    std::string ids[2];
     for (int part : {1, 2}) {
         SCOPED_TRACE(part);
-        Result r = convert(in, part);
+        Result r = convert(in, part), again = convert(in, part);
         ASSERT_EQ(r.rc, 1) << r.err;
-        std::string id = id_of(in + (part == 1 ? "1" : "2"));
+        std::string id = id_of(r);
+        ASSERT_EQ(id.size(), 32u);
+        EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
         // The embedded font is not shown: part 1 adds no CIDSet for it.
         std::string want =
             "trailer\n<< /Size 17 /Root 1 0 R /Info 16 0 R /ID [<" + id + "><" + id + ">] >>\n";
         EXPECT_EQ(r.f.trailer, want);
-        std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
-        EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+        EXPECT_EQ(id_of(again), id);
+        if (part == 1) {
+            std::string tail = r.f.bytes.substr(r.f.bytes.rfind("startxref"));
+            EXPECT_EQ(tail, "startxref " + std::to_string(r.f.xref) + "\n%%EOF\n");
+        }
+        EXPECT_EQ(r.f.packed, part == 2);
+        Result other = convert(changed, part);
+        ASSERT_EQ(other.rc, 1) << other.err;
+        EXPECT_NE(id_of(other), id);
+        ids[part - 1] = id;
     }
-    Result other = convert(one_page("/Contents 4 0 R /Rotate 0"));
-    ASSERT_EQ(other.rc, 1) << other.err;
-    EXPECT_EQ(other.f.trailer.find(id_of(in + "2")), std::string::npos);
+    EXPECT_NE(ids[0], ids[1]);
+}
+
+// Part 2 writes every object that is no stream into an object stream of
+// at most a hundred and ends in a cross-reference stream; part 1, which
+// forbids both, writes each object in the file and a table. The objects
+// read the same either way, and qpdf finds nothing wrong with either.
+TEST(ConvertLayout, PartTwoWritesDictionariesIntoObjectStreams) {
+    fx::PdfBuilder b;
+    std::string states;
+    for (int k = 0; k < 250; k++)
+        states += "/G" + std::to_string(k) + " " + std::to_string(10 + k) + " 0 R ";
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+             "/Resources << /ExtGState << " + states + ">> >> >>");
+    b.stream(4, "/G7 gs 0 0 m 10 10 l S");
+    for (int k = 0; k < 250; k++)
+        b.obj(10 + k, "<< /Type /ExtGState /LW " + std::to_string(k) + " >>");
+    const std::string pdf = b.finish();
+    Result two = convert(pdf, 2), one = convert(pdf, 1);
+    ASSERT_EQ(two.rc, 1) << two.err;
+    ASSERT_EQ(one.rc, 1) << one.err;
+    ASSERT_TRUE(two.f.packed);
+    EXPECT_FALSE(one.f.packed);
+    EXPECT_EQ(one.f.raw.find("/ObjStm"), std::string::npos);
+    EXPECT_GE(two.f.object_streams, 3);
+    for (int64_t k = 1; k < two.f.size; k++) {
+        if (two.f.offsets[k] < 0) continue;
+        const bool stream = wu::obj(two.f, k).size() > wu::dict(two.f, k).size() + 20;
+        EXPECT_EQ(two.f.compressed[k], !stream) << k;
+    }
+    const int64_t C = wu::first_carried(two.f);
+    ASSERT_EQ(C, wu::first_carried(one.f));
+    for (int64_t k = C; k < C + 250; k++) EXPECT_EQ(wu::dict(two.f, k), wu::dict(one.f, k)) << k;
+    EXPECT_NE(wu::all_dicts(two.f).find("<< /Type /ExtGState /LW 249 >>"), std::string::npos);
+    if (fx::have_tool("qpdf")) {
+        for (const Result *r : {&two, &one}) {
+            std::string path = fx::write_temp("packed.pdf", r->f.raw), log;
+            EXPECT_EQ(fx::run("qpdf --check '" + path + "' 2>&1", &log), 0) << log;
+            EXPECT_NE(log.find("No syntax or stream encoding errors"), std::string::npos) << log;
+        }
+    }
 }
 
 TEST(ConvertLayout, ThreePagesWithSevenCarriedObjects) {
@@ -162,8 +213,7 @@ TEST(ConvertLayout, TwoConversionsAreIdenticalAndLevelsDifferOnlyInMetadata) {
     // Up to the embedded font's program: its descriptors name a CIDSet in
     // part 1 only.
     int64_t program = 3 * 3 + 3 + 2;
-    EXPECT_EQ(a.f.bytes.substr(0, a.f.offsets[program]),
-              one.f.bytes.substr(0, one.f.offsets[program]));
+    for (int64_t k = 1; k < program; k++) EXPECT_EQ(wu::obj(a.f, k), wu::obj(one.f, k)) << k;
     EXPECT_NE(a.f.bytes, one.f.bytes);
 }
 

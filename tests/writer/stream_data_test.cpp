@@ -35,11 +35,17 @@ TEST(StreamData, PageContentCopiedOrCompressed) {
         int level;
         bool copied;       // the output's bytes are the input's zlib stream
         std::string want;  // what the output's content decodes to
+        std::string contents = "4 0 R";  // the page's /Contents
     } cases[] = {
         {"flate, unchanged", "/Filter /FlateDecode", z, 2, true, kDrawing},
         // A /Length that counts the end of line before endstream.
         {"flate with its end of line", "/Filter /FlateDecode", z + "\r\n", 2, true, kDrawing},
         {"flate, one-element array", "/Filter [/FlateDecode]", z, 1, true, kDrawing},
+        // /Contents an array of that one stream, direct or an object of its own.
+        {"array of the one stream", "/Filter /FlateDecode", z, 2, true, kDrawing, "[4 0 R]"},
+        {"array object of the one stream", "/Filter /FlateDecode", z, 1, true, kDrawing, "5 0 R"},
+        {"array of the stream twice", "/Filter /FlateDecode", z, 2, false,
+         kDrawing + "\n" + kDrawing, "[4 0 R 4 0 R]"},
         {"unfiltered", "", kDrawing, 2, false, kDrawing},
         {"lzw", "/Filter /LZWDecode", fxf::lzw_encode(kDrawing), 2, false, kDrawing},
         {"ascii85 then flate", "/Filter [/ASCII85Decode /FlateDecode]",
@@ -56,8 +62,10 @@ TEST(StreamData, PageContentCopiedOrCompressed) {
         fx::PdfBuilder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+        b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + c.contents +
+                     " >>");
         b.stream(4, c.data, c.dict);
+        b.obj(5, "[4 0 R]");
         Result r = convert(b.finish(), c.level);
         ASSERT_EQ(r.rc, 1) << r.err;
         const std::string form = wu::dict(r.f, wu::page_form(r.f, 0));
@@ -80,7 +88,9 @@ TEST(StreamData, PageContentCopiedOrCompressed) {
 
 // A page whose encoded content is large is first decoded through a window:
 // without the bytes k and K it needs no change and keeps its stream; with a
-// k operator it is read whole, and uses the resources' DefaultCMYK.
+// k operator it is read whole, and uses the resources' DefaultCMYK. These
+// pages have no resources, and their forms name no font: not even a page
+// with text, which is read whole to know what it selects.
 TEST(StreamData, LargePagesDecodedThroughAWindow) {
     std::string drawing;
     uint32_t x = 3;
@@ -89,10 +99,17 @@ TEST(StreamData, LargePagesDecodedThroughAWindow) {
         drawing += std::to_string(x % 6007) + " " + std::to_string((x >> 9) % 8009) + " m " +
             std::to_string((x >> 3) % 6011) + " 0 l S\n";
     }
-    for (bool cmyk : {false, true}) {
-        SCOPED_TRACE(cmyk ? "with k" : "without k");
-        const std::string content = cmyk ? "0 0 0 1 k\n" + drawing : drawing;
-        const std::string z = fx::zlib_compress(content);
+    struct Case {
+        const char *name, *before;  // what the content has before the drawing
+        bool cmyk;                  // /DefaultCMYK on the page
+    } cases[] = {
+        {"drawing alone", "", false},
+        {"with k", "0 0 0 1 k\n", true},
+        {"with text that selects a font", "BT /F1 9 Tf (x) Tj ET\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string z = fx::zlib_compress(c.before + drawing);
         ASSERT_GT(z.size(), 256u << 10);
         fx::PdfBuilder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -102,7 +119,9 @@ TEST(StreamData, LargePagesDecodedThroughAWindow) {
         Result r = convert(b.finish(), 1);
         ASSERT_EQ(r.rc, 1) << r.err;
         EXPECT_TRUE(wu::raw_data(r.f, wu::page_form(r.f, 0)) == z);
-        EXPECT_EQ(has(wu::dict(r.f, wu::page(r.f, 0)), "/DefaultCMYK"), cmyk);
+        EXPECT_EQ(has(wu::dict(r.f, wu::page(r.f, 0)), "/DefaultCMYK"), c.cmyk);
+        EXPECT_FALSE(has(wu::dict(r.f, wu::page_form(r.f, 0)), "/Font"))
+            << wu::dict(r.f, wu::page_form(r.f, 0));
     }
 }
 

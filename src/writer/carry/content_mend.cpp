@@ -18,6 +18,7 @@
 #include "reader/value.h"
 
 const char kMendBytes[] = "kKI";
+const char kMendBytesOrText[] = "kKIT";
 
 // Whether the content may use DeviceCMYK at all: a k or K after white
 // space that follows a number (its last operand), or the letters CMYK. Most

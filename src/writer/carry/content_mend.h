@@ -17,3 +17,6 @@ int content_names_resources(const unsigned char *c, int64_t len);
 // (the k and K operators, the names DeviceCMYK and CMYK) nor holds an inline
 // image's /I or /Interpolate, and mend_content leaves it as it is.
 extern const char kMendBytes[];
+// The same and T: content without it shows no text either, and selects no
+// font (Tf).
+extern const char kMendBytesOrText[];

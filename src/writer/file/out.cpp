@@ -14,6 +14,7 @@ static const uint64_t kPieceAt = 512u << 10;
 
 int out_init(Out *o, int64_t nobj) {
     memset(o, 0, sizeof *o);
+    o->open_num = -1;
     if (nobj < 1) nobj = 1;
     o->offsets = (int64_t *)malloc((size_t)nobj * sizeof(int64_t));
     if (!o->offsets) return -1;
@@ -29,6 +30,7 @@ int out_init(Out *o, int64_t nobj) {
 }
 
 void out_free(Out *o) {
+    out_pack_free(o);
     free(o->buf.data);
     free(o->offsets);
     memset(o, 0, sizeof *o);
@@ -48,6 +50,7 @@ void out_data(Out *o, const void *src, uint64_t n) {
     // to the file as it is, without a copy in the buffer.
     if (o->file && !o->failed && n >= kPieceAt) {
         out_flush(o);
+        if (o->open_num >= 0) o->open_gone = 1;
         output_append(o->file, (const unsigned char *)src, n);
         o->flushed += n;
         return;
@@ -86,6 +89,7 @@ void out_fmt(Out *o, const char *fmt, ...) {
 
 void out_flush(Out *o) {
     if (!o->file || o->failed || !o->buf.data || o->buf.len == 0) return;
+    if (o->open_num >= 0) o->open_gone = 1;
     output_append(o->file, o->buf.data, o->buf.len);
     o->flushed += o->buf.len;
     o->buf.len = 0;
@@ -93,6 +97,7 @@ void out_flush(Out *o) {
 }
 
 void out_begin_obj(Out *o, int64_t num) {
+    if (o->pack) out_pack_close(o);
     if (o->file && o->buf.len >= kPieceAt) out_flush(o);
     if (num >= 0 && num < o->nobj) o->offsets[num] = out_pos(o);
     // Written once per object, so without the cost of formatted printing.
@@ -102,6 +107,10 @@ void out_begin_obj(Out *o, int64_t num) {
     end -= sizeof kTail - 1;
     memcpy(end, kTail, sizeof kTail - 1);
     char *s = fmt_int_before(end, num);
+    o->open_num = num;
+    o->open_at = o->buf.len;
+    o->open_hdr = (int32_t)(t + sizeof t - s);
+    o->open_gone = 0;
     out_bytes(o, s, (uint64_t)(t + sizeof t - s));
 }
 

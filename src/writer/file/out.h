@@ -11,6 +11,7 @@
 #include "base/buf.h"
 
 struct OutputFile;
+struct OutPack;
 
 struct Out {
     Buf buf;
@@ -19,6 +20,11 @@ struct Out {
     int32_t failed;     // an append lost bytes: the file must not be written
     OutputFile *file;   // null: the whole output stays in buf
     uint64_t flushed;   // bytes already given to file
+    OutPack *pack;      // null: every object stands in the file (out_pack.cpp)
+    int64_t open_num;   // the object being written, -1 before the first
+    uint64_t open_at;   // where its header begins in buf
+    int32_t open_hdr;   // the length of its header
+    int32_t open_gone;  // some of its bytes went to the file already
 };
 
 // The offset in the output file of the next byte written.
@@ -39,3 +45,17 @@ void out_bytes(Out *o, const void *src, uint64_t n);
 void out_data(Out *o, const void *src, uint64_t n);
 void out_str(Out *o, const char *s);
 void out_fmt(Out *o, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// From here on, every object that is no stream is written into an object
+// stream (ISO 32000-1 7.5.7), and the file must end with out_xref_stream.
+// 0, or -1 when the memory cannot be had.
+int out_pack_begin(Out *o);
+// The object being written is complete: one that is no stream leaves buf
+// for the object stream being filled (called by out_begin_obj and by
+// out_xref_stream).
+void out_pack_close(Out *o);
+// The cross-reference stream, which also holds the trailer's entries
+// (entries: "/Root 1 0 R ..."; objects 1 .. size - 1 are the document's),
+// then startxref and %%EOF.
+void out_xref_stream(Out *o, int64_t size, const char *entries);
+void out_pack_free(Out *o);

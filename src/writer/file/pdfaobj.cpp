@@ -24,28 +24,20 @@ static void write_plain_stream_tail(Out *o, const void *data, uint64_t n) {
     out_str(o, "\nendstream\nendobj\n");
 }
 
-// A stream of the data (entries: the dictionary's other entries, with a
-// trailing space or none), compressed when deflate succeeds.
-static void write_deflated_stream(Out *o, int64_t num, const char *entries,
-                                  const unsigned char *data, uint64_t n) {
-    unsigned char *z = nullptr;
-    uint64_t zlen = 0;
+// A stream of data compressed at build time (entries: the dictionary's
+// other entries, with a trailing space or none).
+static void write_compressed_stream(Out *o, int64_t num, const char *entries,
+                                    const unsigned char *z, uint64_t zlen) {
     out_begin_obj(o, num);
-    if (qv_deflate(data, n, &z, &zlen) == 0) {
-        out_fmt(o, "<< %s/Length %llu /Filter /FlateDecode >>\nstream\n", entries,
-                (unsigned long long)zlen);
-        write_plain_stream_tail(o, z, zlen);
-        free(z);
-        return;
-    }
-    out_fmt(o, "<< %s/Length %llu >>\nstream\n", entries, (unsigned long long)n);
-    write_plain_stream_tail(o, data, n);
+    out_fmt(o, "<< %s/Length %llu /Filter /FlateDecode >>\nstream\n", entries,
+            (unsigned long long)zlen);
+    write_plain_stream_tail(o, z, zlen);
 }
 
 // ISO 19005 6.2.3: the output intent and its profile, compressed (its
 // curves repeat).
 static void write_profile_objects(Out *o, int64_t F) {
-    write_deflated_stream(o, F + 5, "/N 3 ", g_icc_esrgb, g_icc_esrgb_len);
+    write_compressed_stream(o, F + 5, "/N 3 ", g_icc_esrgb_z, g_icc_esrgb_z_len);
 
     // ISO 19005 recognises only /GTS_PDFA1 as a PDF/A output intent.
     out_begin_obj(o, F + 8);
@@ -86,7 +78,7 @@ static void write_metadata(Out *o, int64_t F, int level, const DocMeta *meta) {
 }
 
 void write_cmyk_profile(Out *o, int64_t num) {
-    write_deflated_stream(o, num, "/N 4 ", g_icc_cmyk, g_icc_cmyk_len);
+    write_compressed_stream(o, num, "/N 4 ", g_icc_cmyk_z, g_icc_cmyk_z_len);
 }
 
 void write_pdfa_objects(Out *o, int64_t F, int level, const DocMeta *meta) {

@@ -362,8 +362,11 @@ static void settle_candidates(CarryPlan *p, unsigned char *cand) {
 
 // Decoded page content kept for writing the pages, at most this much: its
 // pages are then decoded once, not twice. Past it a page decodes again when
-// it is written, so that memory stays bounded whatever the document.
-static const uint64_t kKeepLimit = 8u << 20;
+// it is written, so that memory stays bounded whatever the document. The
+// bound of input + 1.5 x output + 32 MiB leaves little over for it where a
+// compact output holds many objects (R's reference manual: 70,000 objects,
+// 24,000 annotations, 7 MB out): decoding a page twice costs less.
+static const uint64_t kKeepLimit = 2u << 20;
 
 // Keeps a copy of page i's decoded content c (n bytes, in scratch or joined:
 // content read in place from the file costs nothing to read again) that

@@ -6,6 +6,7 @@
 // as the rectangle does (annots.cpp).
 #include <stdlib.h>
 
+#include "codec/deflate.h"
 #include "writer/nav/navwork.h"
 
 int64_t nav_made_form(NavWork *w, const PageXform *xf, double W, double H, EdText *content,
@@ -39,7 +40,17 @@ int64_t nav_made_form(NavWork *w, const PageXform *xf, double W, double H, EdTex
     }
     // Highlighting darkens what lies under it instead of covering it.
     if (uses & kMadeMultiply) ed_str(&dict, " /ExtGState << /M0 << /BM /Multiply >> >>");
-    ed_str(&dict, " >> /Length");
+    // Compressed as all the output writes; where deflate fails, as it is.
+    unsigned char *z = nullptr;
+    uint64_t zlen = 0;
+    if (dlen > 0 && qv_deflate_chain(data, (uint64_t)dlen, kDeflateWriteChain, &z, &zlen) == 0) {
+        free(data);
+        data = z;
+        dlen = (int64_t)zlen;
+        ed_str(&dict, " >> /Filter /FlateDecode /Length");
+    } else {
+        ed_str(&dict, " >> /Length");
+    }
     ed_num(&dict, (double)dlen);
     ed_str(&dict, " >>");
     int64_t len;

@@ -69,14 +69,33 @@ static void extra_boxes(const Doc *doc, const PageEntries *pe, const PageXform *
 // ---------------------------------------------------------------------------
 // The form's data
 
+// The stream of an array [from, to) (its "[" at from) of one element that
+// names a stream: the content is that stream's alone.
+static const ObjEntry *only_element(const Doc *doc, const unsigned char *t, int64_t from,
+                                    int64_t to) {
+    Lexer lx;
+    lex_init(&lx, t, from + 1, to, kLexObjects);
+    Value v, end;
+    if (value_next(&lx, &v) != kValRef || v.num <= 0) return nullptr;
+    if (value_next(&lx, &end) == kTokEnd || end.type != kTokArrayClose) return nullptr;
+    const ObjEntry *e = doc_find(doc, v.num);
+    return e && e->has_stream ? e : nullptr;
+}
+
 // The input stream that is the page's content, when /Contents names one
-// stream (not an array, not a stream written as the value).
+// stream or an array of that one stream (TeX writes every page so), not a
+// stream written as the value.
 static const ObjEntry *single_stream(const Doc *doc, const PageEntries *pe) {
     if (!pe->has_dict || !(pe->found >> kPgContents & 1)) return nullptr;
     const Value &v = pe->v[kPgContents];
+    if (v.type == kTokArrayOpen) return only_element(doc, pe->buf, v.start, v.end);
     if (v.type != kValRef || v.num <= 0) return nullptr;
     const ObjEntry *e = doc_find(doc, v.num);
-    return e && e->has_stream ? e : nullptr;
+    if (e && e->has_stream) return e;
+    Span sp;
+    Value a;
+    if (!e || !resolve_value(doc, pe->buf, &v, &sp, &a) || a.type != kTokArrayOpen) return nullptr;
+    return only_element(doc, sp.buf, a.start, a.end);
 }
 
 // What the form holds: the input stream's own bytes when the content is
@@ -127,13 +146,15 @@ static const int64_t kSurveyFrom = 256 << 10;
 static int surveyed_copy(const PageWrite *pw, const PageEntries *pe, FormData *fd) {
     const Doc *doc = pw->doc;
     if (pw->kept && pw->kept->buf.data) return 0;
-    // A page without resources is read whole: whether its content selects a
-    // font decides what the resources of its form hold.
-    if (!pw->res->p) return 0;
     const ObjEntry *stream = single_stream(doc, pe);
     if (!stream || stream->data_end - stream->data_start < kSurveyFrom) return 0;
     if (content_needs_rewrite(pw->fonts, pw->plan->infos, pw->plan->ninfos)) return 0;
-    int64_t n = stream_survey_copy(stream, doc->data, doc->len, kMendBytes, pw->decode_left);
+    // Whether the content of a page without resources selects a font decides
+    // what the resources of its form hold: such a page is copied so only
+    // where its content has no byte T (no text operator at all), and read
+    // whole otherwise.
+    const char *stops = pw->res->p ? kMendBytes : kMendBytesOrText;
+    int64_t n = stream_survey_copy(stream, doc->data, doc->len, stops, pw->decode_left);
     if (n < 0) return 0;
     fd->data = doc->data + stream->data_start;
     fd->len = (uint64_t)n;
