@@ -78,6 +78,18 @@ packages=(
   "gcl-doc|usr/share/doc/gcl-doc/gcl.pdf.gz|gcl-manual|xdvipdfmx, 1,079 pages"
   "fop-doc|usr/share/doc/fop/examples/fo/advanced/cid-fonts.pdf|fop-cid|Apache FOP, CID TrueType fonts, outlines"
   "ruby-prawn-doc|usr/share/doc/ruby-prawn/manual.pdf.gz|prawn-manual|Prawn 2.4, CMYK, soft masks, links, outlines"
+  # A second look at more producers: glyphs whose width a Type 1 subroutine
+  # sets (Linux Libertine), Distiller 5's unembedded TrueType fonts beside CID
+  # subsets, InDesign CS5's object metadata, a crop box inherited past the
+  # media box, Visio's outline, XeTeX showing CID 0, a Type 1C code 173.
+  "texlive-publishers-doc|$tl/latex/acmart/samples/sample-acmsmall.pdf|libertine-acm|pdfTeX, Linux Libertine Type 1, links, outlines"
+  "texlive-publishers-doc|$tl/latex/jpsj/injpsj2.pdf|distiller5-jpsj|Acrobat Distiller 5.0, PDF 1.3, TrueType fonts not embedded, CID TrueType subsets"
+  "texlive-publishers-doc|$tl/latex/hagenberg-thesis/examples/HgbThesisTutorial/images/fragebogen.pdf|indesign5-form|Adobe InDesign CS5 (PDF Library 9.9), Illustrator metadata"
+  "texlive-publishers-doc|$tl/latex/powerdot-fuberlin/exampleStyle.pdf|gs950-powerdot|GPL Ghostscript 9.50, rotated pages, a crop box past the media box"
+  "texlive-publishers-doc|$tl/latex/uspatent/VisioDrawing.pdf|visio-drawing|Microsoft Office Visio 2007, an outline whose /Last names a child"
+  "texlive-science-doc|$tl/latex/textopo/textopo.pdf|quartz-textopo|Mac OS X 10.6.8 Quartz, PDF 1.3, outlines"
+  "texlive-science-doc|$tl/latex/tablor/tablor.pdf|gs870-tablor|dvips + GPL Ghostscript 8.70, Type 1C fonts over WinAnsiEncoding"
+  "texlive-humanities-doc|$tl/latex/eledmac/eledpar.pdf|xetex-eledpar|XeTeX 0.99998, CID-keyed CFF fonts, 125 pages"
 )
 
 # Unpacks from PKG only the files that the inputs use (INNER...), into the
