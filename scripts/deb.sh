@@ -26,7 +26,7 @@ cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DPDFA_TESTS=OFF -DPDFA_SANITIZE=OFF -DPDFA_FUZZ=OFF -DCMAKE_C_FLAGS="$cflags" \
+  -DPDFA_TESTS=OFF -DPDFA_SANITIZE=OFF -DPDFA_FUZZ=OFF -DPDFA_STATIC_RUNTIME=OFF -DCMAKE_C_FLAGS="$cflags" \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log" >&2

@@ -46,8 +46,11 @@ for d in "$lib_deb" "$dev_deb" "$bin_deb"; do
   dpkg-deb -I "$d" postinst >/dev/null 2>&1 && fail "$pkg has a postinst"
 done
 # The compiled-in font's licence is in the library's copyright file.
-dpkg-deb --fsys-tarfile "$lib_deb" | tar -xO ./usr/share/doc/libquorvine-pdfa1/copyright |
-  grep -q 'GNU General Public License v.2 with the exceptions' || fail "copyright lacks the font's licence"
+# (Read whole first: grep -q stops reading at its match, which would end tar
+# by SIGPIPE on a long file.)
+copyright=$(dpkg-deb --fsys-tarfile "$lib_deb" | tar -xO ./usr/share/doc/libquorvine-pdfa1/copyright)
+grep -q 'GNU General Public License v.2 with the exceptions' <<<"$copyright" ||
+  fail "copyright lacks the font's licence"
 # Built with the hardening flags: bound now, read-only relocations, and
 # fortified calls.
 extract=$work/extract
