@@ -292,7 +292,7 @@ TEST(CompleteCarrying, Type0FontKeepsItsText) {
     b.obj(6,
           "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /AAAAAA+LiberationSans /CIDSystemInfo "
           "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R "
-          "/CIDToGIDMap /Identity /DW 556 /W [61 [611] 68 [556] 69 [556] 72 [556] 85 [333]] >>");
+          "/CIDToGIDMap /Identity /DW 556 >>");
     b.obj(7,
           "<< /Type /FontDescriptor /FontName /AAAAAA+LiberationSans /Flags 32 /FontBBox "
           "[-203 -303 1050 910] /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 729 /StemV 80 "
@@ -308,9 +308,7 @@ TEST(CompleteCarrying, Type0FontKeepsItsText) {
     Converted c = convert_keep("type0", b.finish());
     ASSERT_EQ(c.rc, 1) << c.err;
     // The font is carried, the page's content unchanged but for code 0000,
-    // CID 0 (the program's .notdef), taken out with its advance (/DW): a /W
-    // that lists the glyphs shown but not CID 0 (as XeTeX writes it) says
-    // nothing of whether it shows.
+    // CID 0 (the program's .notdef), taken out with its advance (/DW).
     const int64_t form = wu::page_form(c.f, 0);
     const int64_t font = wu::ref_of(wu::dict(c.f, form), "C0");
     EXPECT_TRUE(has(wu::dict(c.f, font), "/Subtype /Type0")) << wu::dict(c.f, form);

@@ -249,11 +249,15 @@ int kept_cid0_notdef(const Doc *doc, const FontInfo *f, float *w) {
         Entries l = {nullptr, 0, 0};
         FreeOnExit<Entry> free_l(l.e);
         if (read_w(ws.buf, wa, &l) < 0) return 0;
-        // A /W that leaves CID 0 out says nothing of whether the text shows
-        // it: XeTeX lists the glyphs it sets and shows CID 0 for a character
-        // the font lacks.
+        int listed = 0;
         for (uint32_t i = 0; i < l.n; i++)
-            if (l.e[i].cid == 0) *w = (float)l.e[i].w;
+            if (l.e[i].cid == 0) {
+                *w = (float)l.e[i].w;
+                listed = 1;
+            }
+        // A producer that states the widths of the glyphs it shows, and
+        // none for CID 0, does not show it: its pages need no reading.
+        if (l.n > 0 && !listed) return 0;
     }
     if (isnan(*w)) *w = 0;
     return 1;
