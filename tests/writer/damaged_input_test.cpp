@@ -320,6 +320,46 @@ TEST(DamagedInput, IndirectResourcesOfFormsReadOnceLikeAPages) {
     }
 }
 
+// A /Font dictionary that gives one font two names shows it under both; one
+// that gives a name twice is read by its last entry, as the output keeps
+// it: the text is re-encoded for that font, in the page and in a form
+// alike. Font 5 is Helvetica in WinAnsi, font 6 Times with codes 65 and 66
+// read as B and C.
+TEST(DamagedInput, FontNamedTwiceShowsItsText) {
+    if (!fx::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    struct Case {
+        const char *fonts, *content, *text;
+    } cases[] = {
+        {"/F1 5 0 R /F2 5 0 R", "BT /F1 12 Tf 10 10 Td (AB) Tj /F2 12 Tf (AB) Tj ET", "ABAB"},
+        {"/F1 5 0 R /F1 6 0 R", "BT /F1 12 Tf 10 10 Td (AB) Tj ET", "BC"},
+        {"/F1 6 0 R /F1 5 0 R", "BT /F1 12 Tf 10 10 Td (AB) Tj ET", "AB"},
+    };
+    for (const Case &c : cases) {
+        for (bool form : {false, true}) {
+            SCOPED_TRACE(std::string(c.fonts) + (form ? " (form)" : " (page)"));
+            std::string res = std::string("<< /Font << ") + c.fonts + " >> >>";
+            fx::PdfBuilder b;
+            wu::one_page(b, form ? "<< /XObject << /Fm 7 0 R >> >>" : res,
+                         form ? "/Fm Do" : c.content);
+            b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                     "/WinAnsiEncoding >>");
+            b.obj(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << "
+                     "/Differences [65 /B /C] >> >>");
+            b.stream(7, c.content,
+                     "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + res);
+            Converted out = convert("font-named-twice", b.finish());
+            ASSERT_EQ(out.rc, 1) << out.err;
+            std::string text;
+            fx::run("pdftotext '" + out.path + "' - 2>/dev/null", &text);
+            EXPECT_EQ(text.substr(0, text.find_first_of("\n\f")), c.text);
+            Doc o;
+            ASSERT_EQ(doc_load(out.path.c_str(), &o), 0);
+            EXPECT_EQ(shown::check_output(&o, layout_of(1).font + 3), "");
+            doc_free(&o);
+        }
+    }
+}
+
 // The fuzz harnesses' invariant finds one-byte text shown in a font whose
 // ToUnicode map is the embedded font's, and a code the map does not list.
 TEST(DamagedInput, ShownCodesInvariantFindsTextNotReencoded) {
