@@ -113,10 +113,17 @@ inline std::string check_content(const std::string &content, const NamedCodes &r
         if (dicts > 0) continue;
         if (t.type == kTokArrayOpen) depth++;
         if (t.type == kTokArrayClose && depth > 0) depth--;
-        // An operator inside an array (one left open, say) is read as one by
-        // some readers and as an element by others: what follows is not
-        // judged.
-        if (t.type == kTokKeyword && depth > 0) return "";
+        // An operator or a name inside an array is an element for poppler,
+        // while MuPDF ends the array of a text object there and acts on
+        // what follows (a Tf selects its font): text written for one
+        // reading shows other glyphs in the other, and the rewriter leaves
+        // them out.
+        if ((t.type == kTokKeyword || t.type == kTokName) && depth > 0) {
+            char at[64];
+            snprintf(at, sizeof at, " at offset %ld", (long)t.start);
+            return (t.type == kTokKeyword ? "an operator inside an array" : "a name inside an array") +
+                std::string(at);
+        }
         if (t.type != kTokKeyword) {
             if (t.type != kTokComment) operands.push_back(t);
             continue;

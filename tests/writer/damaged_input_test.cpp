@@ -360,6 +360,42 @@ TEST(DamagedInput, FontNamedTwiceShowsItsText) {
     }
 }
 
+// Operators and names inside an array: poppler reads them as its elements,
+// MuPDF ends an array of a text object at them and acts on what follows (a
+// Tf there selects its font). The output leaves them out, so that both
+// read its text alike, in the font poppler reads the input's in.
+TEST(DamagedInput, OperatorsInsideArraysReadAlikeEverywhere) {
+    if (!fx::have_tool("pdftotext") || !fx::have_tool("mutool"))
+        GTEST_SKIP() << "pdftotext or mutool not installed";
+    struct Case {
+        const char *content, *text;
+    } cases[] = {
+        {"BT /F1 24 Tf 20 100 Td [(AB)] TJ [ /F2 24 Tf ] pop (CD) Tj ET", "ABCD"},
+        {"BT 20 100 Td /F1 24 Tf [ (A) /F2 24 Tf (B) ] TJ (CD) Tj ET", "ABCD"},
+        {"BT 20 100 Td /F2 24 Tf q /F1 24 Tf [ Q ] pop (CD) Tj ET", "CD"},
+        {"BT 20 100 Td /F1 24 Tf [(AB) Tj (CD)] TJ ET", "ABCD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        fx::PdfBuilder b;
+        wu::one_page(b, "<< /Font << /F1 5 0 R /F2 6 0 R >> >>", c.content);
+        b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                 "/WinAnsiEncoding >>");
+        b.obj(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+        Converted out = convert("operators-in-arrays", b.finish());
+        ASSERT_EQ(out.rc, 1) << out.err;
+        std::string poppler, mupdf;
+        fx::run("pdftotext '" + out.path + "' - 2>/dev/null", &poppler);
+        fx::run("mutool draw -q -F txt '" + out.path + "' 2>/dev/null", &mupdf);
+        EXPECT_EQ(poppler.substr(0, poppler.find_first_of("\n\f")), c.text);
+        EXPECT_EQ(mupdf.substr(0, mupdf.find_first_of("\n\f")), c.text);
+        Doc o;
+        ASSERT_EQ(doc_load(out.path.c_str(), &o), 0);
+        EXPECT_EQ(shown::check_output(&o, layout_of(1).font + 3), "");
+        doc_free(&o);
+    }
+}
+
 // The fuzz harnesses' invariant finds one-byte text shown in a font whose
 // ToUnicode map is the embedded font's, and a code the map does not list.
 TEST(DamagedInput, ShownCodesInvariantFindsTextNotReencoded) {
