@@ -103,7 +103,10 @@ inline std::string check_content(const std::string &content, const NamedCodes &r
     const std::set<int> *current = nullptr;
     int depth = 0;  // inside a TJ array
     int dicts = 0;  // inside a dictionary operand, whose tokens show nothing
-    Token t;
+    Token t, last[2] = {};
+    last[0].type = last[1].type = kTokEnd;
+    bool selects = false;
+    std::string trouble;
     while (lex_next(&lx, &t) != kTokEnd) {
         if (t.type == kTokDictOpen) dicts++;
         if (t.type == kTokDictClose && dicts > 0) {
@@ -113,17 +116,30 @@ inline std::string check_content(const std::string &content, const NamedCodes &r
         if (dicts > 0) continue;
         if (t.type == kTokArrayOpen) depth++;
         if (t.type == kTokArrayClose && depth > 0) depth--;
+        // A Tf that selects a redirected font, wherever it stands (MuPDF
+        // acts on one inside an array).
+        if (t.type == kTokKeyword && tok_is_kw(b, &t, "Tf") && last[0].type == kTokName &&
+            (last[1].type == kTokInt || last[1].type == kTokReal) &&
+            redirected.count(std::string((const char *)b + last[0].body_start,
+                                         (size_t)(last[0].body_end - last[0].body_start))))
+            selects = true;
+        if (t.type != kTokComment) {
+            last[0] = last[1];
+            last[1] = t;
+        }
         // An operator or a name inside an array is an element for poppler,
         // while MuPDF ends the array of a text object there and acts on
-        // what follows (a Tf selects its font): text written for one
-        // reading shows other glyphs in the other, and the rewriter leaves
-        // them out.
-        if ((t.type == kTokKeyword || t.type == kTokName) && depth > 0) {
+        // what follows (a Tf selects its font): in content that selects a
+        // redirected font, text written for one reading shows other glyphs
+        // in the other, and the rewriter leaves them out.
+        if ((t.type == kTokKeyword || t.type == kTokName) && depth > 0 && trouble.empty()) {
             char at[64];
             snprintf(at, sizeof at, " at offset %ld", (long)t.start);
-            return (t.type == kTokKeyword ? "an operator inside an array" : "a name inside an array") +
+            trouble = (t.type == kTokKeyword ? "an operator inside an array"
+                                             : "a name inside an array") +
                 std::string(at);
         }
+        if (t.type == kTokKeyword && depth > 0) continue;
         if (t.type != kTokKeyword) {
             if (t.type != kTokComment) operands.push_back(t);
             continue;
@@ -162,7 +178,7 @@ inline std::string check_content(const std::string &content, const NamedCodes &r
         }
         operands.clear();
     }
-    return "";
+    return selects ? trouble : "";
 }
 
 // The same for fonts `redirected` that all show the glyphs `codes`.
