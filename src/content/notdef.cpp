@@ -19,6 +19,7 @@
 #include "base/numfmt.h"
 #include "font/fontmap.h"
 #include "reader/lexer.h"
+#include "reader/pdfchars.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Spacing {
 
 struct Nd {
     const unsigned char *c;
+    int64_t len;
     Buf out;
     int64_t run;  // start of the bytes not yet copied
     const FontResList *fonts;
@@ -164,8 +166,17 @@ static void drop_in_string(Nd *d, const Token &t, int64_t upto, const char *pref
     if (any) {
         copy_to(d, t.start, upto);
         buf_str(&d->out, prefix);
+        // Parts that begin or end with a number (a dropped code's advance)
+        // are kept apart from a number or an operator written right beside
+        // the string, which would otherwise read as one token with it.
+        const Buf *o = &d->out;
+        if (shows_notdef(d->ts.font, b[0]) && o->len > 0 && is_pdf_regular(o->data[o->len - 1]))
+            buf_str(&d->out, " ");
         write_parts(d, b, n);
         buf_str(&d->out, suffix);
+        if (!*suffix && shows_notdef(d->ts.font, b[n - 1]) && upto < d->len &&
+            is_pdf_regular(d->c[upto]))
+            buf_str(&d->out, " ");
     }
     if (b != local) free(b);
 }
@@ -258,6 +269,7 @@ unsigned char *content_drop_notdef(const unsigned char *content, int64_t len,
     Nd d;
     memset(&d, 0, sizeof d);
     d.c = content;
+    d.len = len;
     d.fonts = fonts;
     d.infos = infos;
     d.ninfos = ninfos;

@@ -130,6 +130,14 @@ static inline void walk(Rw *r, Tap tap) {
                 lex_next(&lx, &t);
                 q = lx.pos;
                 tap(t.type, t.start, t.end);
+            } else if (dicts == 0 && arrays > 0) {
+                tap(kTokKeyword, p, q);
+                // An operator inside an array is an element of it for
+                // poppler and pdf.js; MuPDF ends an array of a text object
+                // there and acts on what follows (a Tf selects its font).
+                // Written without it the array reads alike everywhere, as
+                // the first read it.
+                if constexpr (!kScan) flush(r, p, q);
             } else {
                 tap(kTokKeyword, p, q);
                 if (dicts == 0) {
@@ -165,6 +173,11 @@ static inline void walk(Rw *r, Tap tap) {
                     r->name.end = r->name.body_end = q;
                     r->name.body_start = p + 1;
                     r->have_name = 1;
+                } else if (dicts == 0) {
+                    // A name ends MuPDF's array of a text object as an
+                    // operator does, and becomes the operand of what
+                    // follows (the font of a Tf).
+                    if constexpr (!kScan) flush(r, p, q);
                 }
                 p = q;
                 break;

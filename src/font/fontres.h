@@ -8,5 +8,6 @@
 
 // The entries /name N G R of the /Font dictionary of the resources text t
 // (the dictionary given directly or by reference); names of 1 to 63 bytes,
-// kept as written. Entries that do not fit the list are dropped.
+// kept as written, each with its last entry (as the output keeps it) in
+// the place of its first. Entries that do not fit the list are dropped.
 void page_font_list(const Doc *doc, const unsigned char *t, int64_t len, FontResList *list);

@@ -85,9 +85,17 @@ int64_t int_object(const Doc *doc, int64_t n) {
 // before the damage and hold a resource category's value (a dictionary, an
 // array or a reference), as a new text that cache keeps: 1, or 0 when there
 // are none or memory runs out. Entries past the first damaged one are not
-// read: where the damage ends is a guess.
-static int salvage_dict(const unsigned char *buf, int64_t from, int64_t to, ResCache *cache,
-                        ResText *out) {
+// read: where the damage ends is a guess. A dictionary read once is given
+// the same text again, so that each reader of it sees one reading; num is
+// the object that holds it (0 for a direct one).
+static int salvage_dict(const unsigned char *buf, int64_t from, int64_t to, int64_t num,
+                        ResCache *cache, ResText *out) {
+    for (int64_t i = 0; i < cache->nkept; i++)
+        if (cache->kept[i].from == buf + from) {
+            out->p = cache->kept[i].text;
+            out->len = cache->kept[i].len;
+            return out->p != nullptr;
+        }
     Lexer lx;
     if (!dict_begin(&lx, buf, from, to)) return 0;
     unsigned char *text = (unsigned char *)malloc((size_t)(to - from) + 6);
@@ -112,14 +120,37 @@ static int salvage_dict(const unsigned char *buf, int64_t from, int64_t to, ResC
     text[n++] = ' ';
     text[n++] = '>';
     text[n++] = '>';
-    if (!kept || !grow_for_one(cache->kept, cache->nkept, cache->cap_kept, (int64_t)8)) {
+    if (!grow_for_one(cache->kept, cache->nkept, cache->cap_kept, (int64_t)8)) {
         free(text);
         return 0;
     }
-    cache->kept[cache->nkept++] = text;
+    // A dictionary without such entries is remembered as holding none.
+    if (!kept) {
+        free(text);
+        text = nullptr;
+        n = 0;
+    }
+    cache->kept[cache->nkept++] = ResKept{buf + from, text, n, num};
     out->p = text;
     out->len = n;
-    return 1;
+    return text != nullptr;
+}
+
+int resources_value(const Doc *doc, const unsigned char *buf, const Value *v, ResCache *cache,
+                    ResText *out) {
+    Span s;
+    Value r;
+    if (!resolve_value(doc, buf, v, &s, &r) || r.type != kTokDictOpen) return 0;
+    // A dictionary that does not read as one complete value would be copied
+    // into the output as damaged as it is.
+    char close[8];
+    if (!r.err && text_check(s.buf, r.start, r.end, close, sizeof close) == kTextSound) {
+        out->p = s.buf + r.start;
+        out->len = r.end - r.start;
+        return 1;
+    }
+    return cache && salvage_dict(s.buf, r.start, r.err ? s.to : r.end,
+                                 v->type == kValRef ? v->num : 0, cache, out);
 }
 
 // The resources named by the object's own dictionary: 1 with the span, else
@@ -132,22 +163,9 @@ static int own_resources(const Doc *doc, const ObjEntry *cur, ResText *out, int6
     int64_t from, to;
     if (!entry_dict_range(doc->data, doc->len, cur, &b, &from, &to)) return 0;
     static const char *const kKeys[] = {"Resources", "Parent"};
-    Value v[2], r;
-    Span s;
+    Value v[2];
     uint32_t found = dict_get_keys(b, from, to, kKeys, 2, v);
-    if ((found & 1) && resolve_value(doc, b, &v[0], &s, &r) && r.type == kTokDictOpen && !r.err) {
-        // A dictionary that does not read as one complete value would be
-        // copied into the output as damaged as it is: the page has none.
-        char close[8];
-        if (text_check(s.buf, r.start, r.end, close, sizeof close) == kTextSound) {
-            out->p = s.buf + r.start;
-            out->len = r.end - r.start;
-            return 1;
-        }
-    }
-    if ((found & 1) && cache && resolve_value(doc, b, &v[0], &s, &r) && r.type == kTokDictOpen &&
-        salvage_dict(s.buf, r.start, r.err ? s.to : r.end, cache, out))
-        return 1;
+    if ((found & 1) && resources_value(doc, b, &v[0], cache, out)) return 1;
     if ((found & 2) && v[1].type == kValRef && v[1].num > 0) *parent = v[1].num;
     return 0;
 }
@@ -235,7 +253,7 @@ int page_resources_cached(const Doc *doc, const ObjEntry *page, ResCache *cache,
 }
 
 void res_cache_free(ResCache *cache) {
-    for (int64_t i = 0; i < cache->nkept; i++) free(cache->kept[i]);
+    for (int64_t i = 0; i < cache->nkept; i++) free(cache->kept[i].text);
     free(cache->kept);
     cache->kept = nullptr;
     cache->nkept = cache->cap_kept = 0;

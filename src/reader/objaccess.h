@@ -46,11 +46,24 @@ int page_resources(const Doc *doc, const ObjEntry *page, ResText *out);
 // or a reference, in a text the cache keeps: every reader of the page's
 // resources (the content rewriter's fonts, the carried objects, the new
 // page's /Resources) then sees the same entries.
+// The object (num, 0 for a direct dictionary) whose damaged dictionary,
+// at `from` of its buffer, was read as text (null when no entry could be).
+struct ResKept {
+    const unsigned char *from;
+    unsigned char *text;
+    int64_t len;
+    int64_t num;
+};
 struct ResCache {
     void *slots;
     int64_t count, cap;
-    unsigned char **kept;  // the texts read from damaged dictionaries
+    ResKept *kept;  // the dictionaries read damaged
     int64_t nkept, cap_kept;
 };
 int page_resources_cached(const Doc *doc, const ObjEntry *page, ResCache *cache, ResText *out);
+// The resources dictionary that v (read in buf) is or names, read the same
+// way: 1 with its text, 0 when there is none (with a null cache, a damaged
+// one counts as none).
+int resources_value(const Doc *doc, const unsigned char *buf, const Value *v, ResCache *cache,
+                    ResText *out);
 void res_cache_free(ResCache *cache);

@@ -167,6 +167,7 @@ static int numpos_cmp(const void *a, const void *b) {
 
 struct FirstTable {
     int32_t *slot;  // 0..max
+    int32_t *later;  // per position: the next one of the same number (0..max), -1
     int64_t max;
     NumPos *big;  // numbers above kMaxObjNum, sorted
     int32_t nbig;
@@ -185,11 +186,14 @@ static void first_table_build(FirstTable *t, const ObjVec *v) {
             max = n;
     }
     t->slot = (int32_t *)malloc(((size_t)max + 1) * sizeof(int32_t));
+    t->later = (int32_t *)malloc(((size_t)v->count + 1) * sizeof(int32_t));
     t->big = nbig ? (NumPos *)malloc((size_t)nbig * sizeof(NumPos)) : nullptr;
-    if (!t->slot || (nbig && !t->big)) {
+    if (!t->slot || !t->later || (nbig && !t->big)) {
         free(t->slot);
+        free(t->later);
         free(t->big);
         t->slot = nullptr;
+        t->later = nullptr;
         t->big = nullptr;
         return;
     }
@@ -197,9 +201,11 @@ static void first_table_build(FirstTable *t, const ObjVec *v) {
     for (int64_t n = 0; n <= max; n++) t->slot[n] = -1;
     for (int32_t i = v->count - 1; i >= 0; i--) {
         int64_t n = v->items[i].num;
-        if (n >= 0 && n <= max)
+        t->later[i] = -1;
+        if (n >= 0 && n <= max) {
+            t->later[i] = t->slot[n];
             t->slot[n] = i;
-        else if (n > kMaxObjNum)
+        } else if (n > kMaxObjNum)
             t->big[t->nbig++] = NumPos{n, i};
     }
     if (t->nbig) qsort(t->big, (size_t)t->nbig, sizeof(NumPos), numpos_cmp);
@@ -224,6 +230,14 @@ static int64_t object_int_value(const unsigned char *d, int64_t len, int64_t sta
     return parse_int_at(d, len, &p);
 }
 
+// Whether the data of stream e, n bytes long, is followed by "endstream".
+static int ends_at(const unsigned char *d, int64_t len, const ObjEntry *e, int64_t n) {
+    if (n < 0 || n >= len - e->data_start) return 0;
+    int64_t k = e->data_start + n;
+    while (k < len && is_c_space(d[k])) k++;
+    return k + 9 <= len && memcmp(d + k, "endstream", 9) == 0;
+}
+
 void objscan_extents(Doc *doc) {
     const unsigned char *d = doc->data;
     int64_t len = doc->len;
@@ -245,6 +259,17 @@ void objscan_extents(Doc *doc) {
             if (r >= 0) {
                 if (v->items[r].has_stream) continue;
                 n = object_int_value(d, len, v->items[r].start);
+                // A header of the length's number inside stream data (the
+                // text of a file held in a font program, say) comes before
+                // the object itself: a later definition (one of the next
+                // few) whose length ends at "endstream" is the one.
+                int32_t k = ft.ok ? ft.later[r] : -1;
+                for (int tries = 0; k >= 0 && tries < 64 && !ends_at(d, len, e, n); tries++) {
+                    const ObjEntry *c = &v->items[k];
+                    int64_t m = c->has_stream ? -1 : object_int_value(d, len, c->start);
+                    if (m >= 0 && (n < 0 || ends_at(d, len, e, m))) n = m;
+                    k = ft.later[k];
+                }
                 if (n < 0) continue;
             }
             // A length object absent from the file body usually sits in an
@@ -255,12 +280,7 @@ void objscan_extents(Doc *doc) {
             continue;
         }
         // The declared length is trusted only when "endstream" follows it.
-        int64_t end = -1;
-        if (n >= 0 && n < len - e->data_start) {
-            int64_t k = e->data_start + n;
-            while (k < len && is_c_space(d[k])) k++;
-            if (k + 9 <= len && memcmp(d + k, "endstream", 9) == 0) end = e->data_start + n;
-        }
+        int64_t end = ends_at(d, len, e, n) ? e->data_start + n : -1;
         if (end < 0) {
             int64_t f = memo_find(&endstream, d, len, e->data_start + 1);
             if (f < 0) {
@@ -281,6 +301,7 @@ void objscan_extents(Doc *doc) {
         e->endobj = memo_find(&endobj, d, len, e->data_end + 1);
     }
     free(ft.slot);
+    free(ft.later);
     free(ft.big);
 }
 

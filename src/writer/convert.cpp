@@ -303,7 +303,7 @@ int pdfa_convert_core(const Doc *doc, const char *out_path, int level, const cha
         return 0;
     }
     if (nav_collect(&s.nav, doc, &s.plan, level) != 0) return fail_oom(&s);
-    PageFonts pf = {s.res, s.fonts, s.npages};
+    PageFonts pf = {s.res, s.fonts, s.npages, &s.res_cache};
     if (carry_plan(&s.plan, &L, &pf) != 0) return fail_oom(&s);
     if (!composite_fonts_embedded(&s.plan)) {
         conv_free(&s);

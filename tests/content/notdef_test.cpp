@@ -73,6 +73,9 @@ TEST(DropNotdef, EachOperatorAndTheTextState) {
         {"/F1 10 Tf [(a)-120(Xb)-7(c)] TJ", "/F1 10 Tf [(a)-120 -500 (b) -7(c)] TJ"},
         {"/F1 10 Tf [(aX)-7(c)] TJ", "/F1 10 Tf [(a) -500 -7(c)] TJ"},
         {"/F1 10 Tf <61 58> Tj", "/F1 10 Tf [(a) -500] TJ"},
+        // A number at either end of the parts stays apart from the numbers
+        // written right beside the string.
+        {"/F1 10 Tf [<58>1(Xa)-1(aX)2<58>]TJ", "/F1 10 Tf [-500 1 -500 (a)-1(a) -500 2 -500]TJ"},
         // Tc counts for each dropped code, Tw for a dropped space only:
         // 500 + 1000 / 10 x 0.5 = 550 and 250 + 100 x (0.5 + 1) = 400.
         {"/F1 10 Tf 0.5 Tc 1 Tw (X) Tj ( ) Tj", "/F1 10 Tf 0.5 Tc 1 Tw [-550] TJ [-400] TJ"},

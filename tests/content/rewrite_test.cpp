@@ -151,8 +151,13 @@ TEST_F(Rewrite, TextInArraysAndHexStrings) {
     } cases[] = {
         {"/F1 1 Tf [(Hi) -250 (there)] TJ",
          "/F1 1 Tf [" + lit("Hi") + " -250 " + lit("there") + "] TJ"},
+        // Operators and names inside an array are its elements (poppler),
+        // or end it and act (MuPDF, in a text object): they are left out,
+        // and a Q or Tf among them selects nothing.
         {"/F1 1 Tf [<48> 5 (i) /N [(x)] 1 0 R] TJ",
-         "/F1 1 Tf [" + hexg("H") + " 5 " + lit("i") + " /N [" + lit("x") + "] 1 0 R] TJ"},
+         "/F1 1 Tf [" + hexg("H") + " 5 " + lit("i") + "  [" + lit("x") + "] 1 0 ] TJ"},
+        {"/F2 1 Tf q /F1 1 Tf [ Q /F2 1 Tf ] pop (\x8E) Tj",
+         "/F2 1 Tf q /F1 1 Tf [   1  ] pop (" + g2(gid(0x17D)) + ") Tj"},
         {"/F1 1 Tf <4869> Tj", "/F1 1 Tf " + hexg("Hi") + " Tj"},
         {"/F1 1 Tf <48 6\n9\t> Tj", "/F1 1 Tf " + hexg("Hi") + " Tj"},
         {"/F1 1 Tf <4a6b> Tj", "/F1 1 Tf " + hexg("Jk") + " Tj"},
@@ -241,7 +246,7 @@ TEST_F(Rewrite, StringsCommentsAndDictionariesAreSkippedWhole) {
 // Content streams hold no indirect references: reference-like text and the
 // operands of RG stay as they are.
 TEST_F(Rewrite, NumbersAreNeverRenumbered) {
-    const char *in = "/X 5 0 R 5 R 5 0 RG 1 0 0 RG [5 0 R] << /A 5 0 R >> 5 0";
+    const char *in = "/X 5 0 R 5 R 5 0 RG 1 0 0 RG [5 0] << /A 5 0 R >> 5 0";
     EXPECT_EQ(run(in), in);
 }
 

@@ -214,6 +214,26 @@ TEST(ObjScan, DroppingFalseObjectsKeepsTheLastDefinition) {
     EXPECT_EQ(m.find(5)->start, b.offset_of(5));  // the second, as last written
 }
 
+// A stream whose indirect /Length is defined after it, and whose data holds
+// the text of other objects that define the same number first (a font
+// program that holds a file): the definition whose length ends at
+// "endstream" gives the extent, so that the false objects inside stay
+// hidden and the real ones after them are kept.
+TEST(ObjScan, IndirectLengthFoundPastFalseDefinitionsInTheData) {
+    const std::string data = "abc\n2 0 obj\n<< /Fake 1 >>\nendobj\n9 0 obj\n<< /Fake 2 >>\n"
+                             "endobj\n9 0 obj\n77\nendobj\nxyz";
+    fx::PdfBuilder b;
+    b.obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.raw("3 0 obj\n<< /Length 9 0 R >>\nstream\n" + data + "\nendstream\nendobj\n");
+    b.obj(9, std::to_string(data.size()));
+    MemDoc m(b.finish(1));
+    m.index();
+    ASSERT_TRUE(m.find(3) && m.find(2) && m.find(9));
+    EXPECT_EQ(m.find(3)->data_end - m.find(3)->data_start, (int64_t)data.size());
+    EXPECT_EQ(m.find(2)->start, b.offset_of(2));
+    EXPECT_EQ(m.find(9)->start, b.offset_of(9));
+}
+
 // A removed stream (no endobj after it) still hides what lies in its data.
 TEST(ObjScan, RemovedStreamStillHidesItsContents) {
     MemDoc m("1 0 obj 1 endobj\n2 0 obj\n<< /Length 3 >>\nstream\nabc 7 0 obj 1 endobj\n");

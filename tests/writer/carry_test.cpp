@@ -41,7 +41,7 @@ std::string resources_of_first_page(const std::string &pdf) {
     int found = page_resources(&l.doc, e, &r);
     // The search that remembers the nodes above the pages agrees, also when
     // its answer comes from what it remembered.
-    ResCache cache{nullptr, 0, 0, nullptr, 0, 0};
+    ResCache cache{};
     for (int pass = 0; pass < 2; pass++) {
         EXPECT_EQ(page_resources_cached(&l.doc, e, &cache, &rc), found);
         if (found) {

@@ -257,6 +257,145 @@ TEST(DamagedInput, ResourcesReadOnceForFontsAndPageAlike) {
     }
 }
 
+// The resources that a form or a field's appearance names by reference,
+// damaged, are read the way a page's are: the content drawn with them is
+// re-encoded for the fonts before the damage, and the carried object holds
+// those entries, so that no name it gives the embedded font shows one-byte
+// text. Damage before /Font leaves the form no font to re-encode for and
+// the carried object none to give the embedded font.
+TEST(DamagedInput, IndirectResourcesOfFormsReadOnceLikeAPages) {
+    auto gid = [](uint32_t u) { return ttf_unicode_to_gid(&embedded_font()->ttf, u); };
+    const std::vector<int> hello = {gid('H'), gid('e'), gid('l'), gid('l'), gid('o')};
+    const std::string font = "/Font << /F1 5 0 R >>";
+    struct Case {
+        const char *name;
+        std::string resources;  // object 7, which the form names
+        bool reencoded;
+    } cases[] = {
+        {"unclosed_array", "<< " + font + " /ProcSet [/PDF /Text", true},
+        {"stray_value", "<< " + font + " /X 1 2 >>", true},
+        {"broken_hex_string", "<< " + font + " /X <zz >>", true},
+        {"stray_value_before_font", "<< /X 1 2 " + font + " >>", false},
+        {"broken_hex_before_font", "<< /X <zz " + font + " >>", false},
+    };
+    const std::string helv =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    for (const Case &c : cases) {
+        for (bool widget : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (widget ? " (appearance)" : " (form)"));
+            fx::PdfBuilder b;
+            b.obj(1, widget ? "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R] >> >>"
+                            : "<< /Type /Catalog /Pages 2 0 R >>");
+            b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+            b.obj(3, widget ? "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 "
+                              "0 R /Annots [8 0 R] >>"
+                            : "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 "
+                              "0 R /Resources << /XObject << /Fm 6 0 R >> >> >>");
+            b.stream(4, widget ? "0 0 m 9 9 l S" : "/Fm Do");
+            b.obj(5, helv);
+            b.stream(6, "BT /F1 24 Tf 20 100 Td (Hello) Tj ET",
+                     "/Type /XObject /Subtype /Form /BBox [1 1 199 199] /Resources 7 0 R");
+            b.raw(obj(7, c.resources));
+            if (widget)
+                b.obj(8, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [0 0 200 200] "
+                         "/F 4 /P 3 0 R /AP << /N 6 0 R >> >>");
+            Converted out = convert(std::string("damaged-form-res-") + c.name, b.finish());
+            ASSERT_EQ(out.rc, 1) << out.err;
+            int64_t form = wu::object_with(out.f, "/BBox [1 1 199 199]");
+            ASSERT_GT(form, 0);
+            std::string res = wu::dict(out.f, wu::ref_of(wu::dict(out.f, form), "Resources"));
+            if (c.reencoded) {
+                EXPECT_TRUE(wu::is_embedded_font(out.f, wu::ref_of(res, "F1"))) << res;
+                EXPECT_EQ(wu::shown_glyphs(wu::data(out.f, form)), hello);
+            } else {
+                EXPECT_EQ(wu::data(out.f, form), "BT /F1 24 Tf 20 100 Td (Hello) Tj ET");
+                EXPECT_FALSE(wu::is_embedded_font(out.f, wu::ref_of(res, "F1"))) << res;
+            }
+            Doc o;
+            ASSERT_EQ(doc_load(out.path.c_str(), &o), 0);
+            EXPECT_EQ(shown::check_output(&o, layout_of(1).font + 3), "");
+            doc_free(&o);
+            reads_back(out, 1, c.name);
+        }
+    }
+}
+
+// A /Font dictionary that gives one font two names shows it under both; one
+// that gives a name twice is read by its last entry, as the output keeps
+// it: the text is re-encoded for that font, in the page and in a form
+// alike. Font 5 is Helvetica in WinAnsi, font 6 Times with codes 65 and 66
+// read as B and C.
+TEST(DamagedInput, FontNamedTwiceShowsItsText) {
+    if (!fx::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    struct Case {
+        const char *fonts, *content, *text;
+    } cases[] = {
+        {"/F1 5 0 R /F2 5 0 R", "BT /F1 12 Tf 10 10 Td (AB) Tj /F2 12 Tf (AB) Tj ET", "ABAB"},
+        {"/F1 5 0 R /F1 6 0 R", "BT /F1 12 Tf 10 10 Td (AB) Tj ET", "BC"},
+        {"/F1 6 0 R /F1 5 0 R", "BT /F1 12 Tf 10 10 Td (AB) Tj ET", "AB"},
+    };
+    for (const Case &c : cases) {
+        for (bool form : {false, true}) {
+            SCOPED_TRACE(std::string(c.fonts) + (form ? " (form)" : " (page)"));
+            std::string res = std::string("<< /Font << ") + c.fonts + " >> >>";
+            fx::PdfBuilder b;
+            wu::one_page(b, form ? "<< /XObject << /Fm 7 0 R >> >>" : res,
+                         form ? "/Fm Do" : c.content);
+            b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                     "/WinAnsiEncoding >>");
+            b.obj(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << "
+                     "/Differences [65 /B /C] >> >>");
+            b.stream(7, c.content,
+                     "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + res);
+            Converted out = convert("font-named-twice", b.finish());
+            ASSERT_EQ(out.rc, 1) << out.err;
+            std::string text;
+            fx::run("pdftotext '" + out.path + "' - 2>/dev/null", &text);
+            EXPECT_EQ(text.substr(0, text.find_first_of("\n\f")), c.text);
+            Doc o;
+            ASSERT_EQ(doc_load(out.path.c_str(), &o), 0);
+            EXPECT_EQ(shown::check_output(&o, layout_of(1).font + 3), "");
+            doc_free(&o);
+        }
+    }
+}
+
+// Operators and names inside an array: poppler reads them as its elements,
+// MuPDF ends an array of a text object at them and acts on what follows (a
+// Tf there selects its font). The output leaves them out, so that both
+// read its text alike, in the font poppler reads the input's in.
+TEST(DamagedInput, OperatorsInsideArraysReadAlikeEverywhere) {
+    if (!fx::have_tool("pdftotext") || !fx::have_tool("mutool"))
+        GTEST_SKIP() << "pdftotext or mutool not installed";
+    struct Case {
+        const char *content, *text;
+    } cases[] = {
+        {"BT /F1 24 Tf 20 100 Td [(AB)] TJ [ /F2 24 Tf ] pop (CD) Tj ET", "ABCD"},
+        {"BT 20 100 Td /F1 24 Tf [ (A) /F2 24 Tf (B) ] TJ (CD) Tj ET", "ABCD"},
+        {"BT 20 100 Td /F2 24 Tf q /F1 24 Tf [ Q ] pop (CD) Tj ET", "CD"},
+        {"BT 20 100 Td /F1 24 Tf [(AB) Tj (CD)] TJ ET", "ABCD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        fx::PdfBuilder b;
+        wu::one_page(b, "<< /Font << /F1 5 0 R /F2 6 0 R >> >>", c.content);
+        b.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                 "/WinAnsiEncoding >>");
+        b.obj(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+        Converted out = convert("operators-in-arrays", b.finish());
+        ASSERT_EQ(out.rc, 1) << out.err;
+        std::string poppler, mupdf;
+        fx::run("pdftotext '" + out.path + "' - 2>/dev/null", &poppler);
+        fx::run("mutool draw -q -F txt '" + out.path + "' 2>/dev/null", &mupdf);
+        EXPECT_EQ(poppler.substr(0, poppler.find_first_of("\n\f")), c.text);
+        EXPECT_EQ(mupdf.substr(0, mupdf.find_first_of("\n\f")), c.text);
+        Doc o;
+        ASSERT_EQ(doc_load(out.path.c_str(), &o), 0);
+        EXPECT_EQ(shown::check_output(&o, layout_of(1).font + 3), "");
+        doc_free(&o);
+    }
+}
+
 // The fuzz harnesses' invariant finds one-byte text shown in a font whose
 // ToUnicode map is the embedded font's, and a code the map does not list.
 TEST(DamagedInput, ShownCodesInvariantFindsTextNotReencoded) {

@@ -229,6 +229,31 @@ static void map_number(CarryPlan *p, PlanWork *w, int64_t n, int64_t carried_num
     }
 }
 
+// Maps the numbers that text t references, each the first time it is seen;
+// *next is the next free number.
+static void walk_refs(CarryPlan *p, PlanWork *w, const unsigned char *t, int64_t len,
+                      int64_t *next) {
+    const Doc *doc = p->doc;
+    Lexer lx;
+    lex_init(&lx, t, 0, len, kLexObjects);
+    int64_t n, start, end;
+    while (ref_next(&lx, &n, &start, &end)) {
+        if (carry_is_own(p, n)) {
+            if (p->own_seen[n - carry_own_first(p)]) continue;
+            p->own_seen[n - carry_own_first(p)] = 1;
+        } else if (n > doc->max_num) {
+            w->need_null = 1;
+            continue;
+        } else {
+            if (p->seen[n]) continue;
+            p->seen[n] = 1;
+        }
+        int64_t before = p->ncarried;
+        map_number(p, w, n, *next);
+        if (p->ncarried > before) (*next)++;
+    }
+}
+
 // Everything the carried texts from the first'th on reference, breadth
 // first; *next is the next free number.
 static void walk_carried(CarryPlan *p, PlanWork *w, int64_t first, int64_t *next) {
@@ -246,26 +271,33 @@ static void walk_carried(CarryPlan *p, PlanWork *w, int64_t first, int64_t *next
         }
         // Writing reads the text again; what the check found is kept.
         p->carried_check[i] = (signed char)ct.check;
-        Lexer lx;
-        lex_init(&lx, ct.t, 0, ct.t ? ct.len : 0, kLexObjects);
-        int64_t n, start, end;
-        while (ref_next(&lx, &n, &start, &end)) {
-            if (carry_is_own(p, n)) {
-                if (p->own_seen[n - carry_own_first(p)]) continue;
-                p->own_seen[n - carry_own_first(p)] = 1;
-            } else if (n > doc->max_num) {
-                w->need_null = 1;
-                continue;
-            } else {
-                if (p->seen[n]) continue;
-                p->seen[n] = 1;
-            }
-            int64_t before = p->ncarried;
-            map_number(p, w, n, *next);
-            if (p->ncarried > before) (*next)++;
-        }
+        walk_refs(p, w, ct.t, ct.t ? ct.len : 0, next);
         free(ct.owned);
     }
+}
+
+// A damaged resources dictionary of its own object is written as it was
+// read for the content drawn with it (the entries before the damage), so
+// that the fonts the output names there are those whose text was
+// re-encoded. A text that could not be completed was not walked: the
+// objects it names are found now, fonts among them decided as they come.
+static int carry_salvaged(CarryPlan *p, PlanWork *w, const ResCache *cache, int64_t *next) {
+    if (!cache) return 0;
+    const Doc *doc = p->doc;
+    for (int64_t k = 0; k < cache->nkept && !p->oom; k++) {
+        const ResKept &r = cache->kept[k];
+        const ObjEntry *e = r.num > 0 ? doc_find(doc, r.num) : nullptr;
+        if (!r.text || !e || e->has_stream || carry_edit_of(p, r.num)) continue;
+        int64_t i = 0;
+        while (i < p->ncarried && p->carried_old[i] != r.num) i++;
+        if (i == p->ncarried) continue;
+        unsigned char *text = (unsigned char *)malloc((size_t)r.len);
+        if (!text) return -1;
+        memcpy(text, r.text, (size_t)r.len);
+        if (carry_set_text(p, r.num, text, r.len) != 0) return -1;
+        if (p->carried_check[i] == kTextBroken) walk_refs(p, w, r.text, r.len, next);
+    }
+    return p->oom ? -1 : 0;
 }
 
 int carry_plan(CarryPlan *p, const Layout *layout, const PageFonts *pages) {
@@ -322,6 +354,7 @@ int carry_plan(CarryPlan *p, const Layout *layout, const PageFonts *pages) {
             objmap_push(&p->map, pf.num, redirect_to(p, &w, fi));
         }
     }
+    if (carry_salvaged(p, &w, pages->cache, &next) != 0) return -1;
     // What the kept fonts bring with them.
     walk_carried(p, &w, walked, &next);
     if (p->oom) return -1;

@@ -52,6 +52,9 @@ struct PageFonts {
     const ResText *res;
     const FontResList *fonts;
     int32_t count;
+    // The damaged resources dictionaries read so far, the pages' and then
+    // those of the content streams the decision finds.
+    ResCache *cache;
 };
 
 // A page's content as the decision on the fonts decoded it, kept for writing

@@ -47,6 +47,7 @@ namespace {
 
 struct Walk {
     CarryPlan *p;
+    ResCache *cache;  // damaged resources, read as the pages' are
     unsigned char *is_node;  // per object number 0..max_num
     // Resources dictionaries already walked, by their first byte, in an
     // open-addressing table; and the ones still to walk.
@@ -129,6 +130,14 @@ static const ObjEntry *stream_named(const Doc *doc, const Value &v, ResText *dic
     return e;
 }
 
+// The /Resources of the dictionary d, read as a page's are: a damaged one
+// as the entries before the damage, which the carried object then holds.
+static int resources_of(Walk *w, const ResText &d, ResText *out) {
+    Value v;
+    return dict_get(d.p, 0, d.len, "Resources", &v) &&
+           resources_value(w->p->doc, d.p, &v, w->cache, out);
+}
+
 // A form XObject: /Subtype /Form. A tiling pattern: /PatternType 1.
 static int is_content_dict(const ResText &d) {
     static const char *const keys[] = {"Subtype", "PatternType"};
@@ -161,7 +170,7 @@ static void add_node(Walk *w, int64_t obj, const ResText &res) {
 static void content_stream(Walk *w, const ObjEntry *e, const ResText &dict,
                            const ResText &drawn_in) {
     ResText own;
-    add_node(w, e->num, sub_dict(w->p->doc, dict, "Resources", &own) ? own : drawn_in);
+    add_node(w, e->num, resources_of(w, dict, &own) ? own : drawn_in);
 }
 
 // The forms and patterns of an /XObject or /Pattern dictionary d.
@@ -195,7 +204,7 @@ static void walk_type3(Walk *w, const ResText &d, const ResText &r) {
         if (!e || !analyse_font(doc->data, doc->len, e, &fi) || fi.kind != kFontType3 ||
             !dict_of(doc, d.p, &v, &fd))
             continue;
-        ResText res3 = sub_dict(doc, fd, "Resources", &own) ? own : r;
+        ResText res3 = resources_of(w, fd, &own) ? own : r;
         visit(w, res3);
         if (!sub_dict(doc, fd, "CharProcs", &procs)) continue;
         Lexer pl;
@@ -247,6 +256,7 @@ static int find_nodes(CarryPlan *p, const PageFonts *pages) {
     Walk w;
     memset(&w, 0, sizeof w);
     w.p = p;
+    w.cache = pages->cache;
     w.is_node = (unsigned char *)calloc((size_t)doc->max_num + 1, 1);
     if (!w.is_node) return -1;
     for (int32_t i = 0; i < pages->count; i++) visit(&w, pages->res[i]);
