@@ -119,13 +119,7 @@ static void write_parts(Nd *d, const unsigned char *b, int64_t n) {
         if (has_pending) {
             char num[64];
             fmt_f(num, (double)(int64_t)(pending * 1000 + (pending < 0 ? -0.5 : 0.5)) / 1000);
-            // A number right after another (the array's own before this
-            // string) needs white space between them: "-245-489" is no number.
-            unsigned char last = d->out.len ? d->out.data[d->out.len - 1] : ' ';
-            int regular = last != ' ' && last != '\n' && last != '\r' && last != '\t' &&
-                last != '[' && last != ']' && last != '(' && last != ')' && last != '<' &&
-                last != '>';
-            buf_str(&d->out, !first || regular ? " " : "");
+            buf_str(&d->out, first ? "" : " ");
             buf_str(&d->out, num);
             first = 0;
             pending = 0;
@@ -170,11 +164,12 @@ static void drop_in_string(Nd *d, const Token &t, int64_t upto, const char *pref
         // are kept apart from a number or an operator written right beside
         // the string, which would otherwise read as one token with it.
         const Buf *o = &d->out;
-        if (shows_notdef(d->ts.font, b[0]) && o->len > 0 && is_pdf_regular(o->data[o->len - 1]))
+        const int64_t last = two_byte(d->ts.font) ? n - 2 : n - 1;
+        if (drops_at(d->ts.font, b, 0, n) && o->len > 0 && is_pdf_regular(o->data[o->len - 1]))
             buf_str(&d->out, " ");
         write_parts(d, b, n);
         buf_str(&d->out, suffix);
-        if (!*suffix && shows_notdef(d->ts.font, b[n - 1]) && upto < d->len &&
+        if (!*suffix && last >= 0 && drops_at(d->ts.font, b, last, n) && upto < d->len &&
             is_pdf_regular(d->c[upto]))
             buf_str(&d->out, " ");
     }
@@ -187,13 +182,8 @@ static void show_array(Nd *d, int64_t from, int64_t to) {
     Lexer lx;
     lex_init(&lx, d->c, from + 1, to, kLexContent);
     Token t;
-    while (!d->failed && lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose) {
-        if (t.type != kTokString && t.type != kTokHexString) continue;
-        // Parts that end in a number are set apart from a number after them.
-        unsigned char next = t.end < to ? d->c[t.end] : ' ';
-        int number_next = (next >= '0' && next <= '9') || next == '-' || next == '+' || next == '.';
-        drop_in_string(d, t, t.end, "", number_next ? " " : "");
-    }
+    while (!d->failed && lex_next(&lx, &t) != kTokEnd && t.type != kTokArrayClose)
+        if (t.type == kTokString || t.type == kTokHexString) drop_in_string(d, t, t.end, "", "");
 }
 
 static double op_num(const Nd *d, const Token &t) {

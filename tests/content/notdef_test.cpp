@@ -70,8 +70,9 @@ TEST(DropNotdef, EachOperatorAndTheTextState) {
         // codes make one number, and a string of them alone only that.
         {"/F1 10 Tf [(aXXb) 120 (X)] TJ", "/F1 10 Tf [(a) -1000 (b) 120 -500] TJ"},
         // A number next to one of the array's own is set apart from it.
-        {"/F1 10 Tf [(a)-120(Xb)-7(c)] TJ", "/F1 10 Tf [(a)-120 -500 (b) -7(c)] TJ"},
+        {"/F1 10 Tf [(a)-120(Xb)-7(c)] TJ", "/F1 10 Tf [(a)-120 -500 (b)-7(c)] TJ"},
         {"/F1 10 Tf [(aX)-7(c)] TJ", "/F1 10 Tf [(a) -500 -7(c)] TJ"},
+        {"/F3 10 Tf [5<0000>-7] TJ", "/F3 10 Tf [5 -900 -7] TJ"},
         {"/F1 10 Tf <61 58> Tj", "/F1 10 Tf [(a) -500] TJ"},
         // A number at either end of the parts stays apart from the numbers
         // written right beside the string.
