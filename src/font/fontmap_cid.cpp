@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "base/mem.h"
+#include "base/search.h"
 #include "font/faces.h"
 #include "font/fontmap.h"
 #include "font/fontmap_read.h"
@@ -39,15 +40,7 @@ static int by_code(const void *a, const void *b) {
 
 // The index of the first code of the map not below c.
 static int32_t lower_code(const FontMap *m, double c) {
-    int32_t lo = 0, hi = m->ncids;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (m->cids[mid].code < c)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return (int32_t)first_not_below(m->ncids, [&](int64_t i) { return m->cids[i].code < c; });
 }
 
 // The advances of /W over the codes (ascending) of the map: a later entry

@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "base/mem.h"
+#include "base/search.h"
 #include "writer/nav/navwork.h"
 
 namespace {
@@ -135,14 +136,7 @@ void nav_outline_counts(NavWork *w, int64_t root) {
 }
 
 const OutlineCount *nav_outline_item(const NavWork *w, int64_t n) {
-    int64_t lo = 0, hi = w->ncounts;
-    while (lo < hi) {
-        int64_t mid = lo + (hi - lo) / 2;
-        if (w->counts_of[mid].num < n)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    int64_t lo = first_not_below(w->ncounts, [&](int64_t i) { return w->counts_of[i].num < n; });
     return lo < w->ncounts && w->counts_of[lo].num == n ? &w->counts_of[lo] : nullptr;
 }
 
