@@ -35,7 +35,10 @@ int ttf_one_cmap(const unsigned char *font, uint64_t len, int level, Buf *out);
 int ttf_subset(const unsigned char *font, uint64_t len, const unsigned char keep[8192], Buf *out);
 // The same for a CIDFontType2 font whose CIDs are glyph ids: readers reach
 // its glyphs by number, never through 'cmap' or glyph names, so 'cmap' and
-// 'name' go and 'post' keeps its header only (version 3).
+// 'name' go and 'post' keeps its header only (version 3). Its glyphs lose
+// their hinting instructions and 'cvt ', 'fpgm' and 'prep' go: these are
+// the replacement faces, drawn from their outlines alone (the instructions
+// made up half of a subset).
 int ttf_subset_cid(const unsigned char *font, uint64_t len, const unsigned char keep[8192],
                    Buf *out);
 

@@ -7,6 +7,12 @@
 // flags & 0x0008, 4 if & 0x0040, 8 if & 0x0080), while flags & 0x0020 says
 // another follows. A subset's composite glyphs need their components, which
 // may be composites in turn.
+//
+// Hinting: a simple glyph holds instructionLength (uint16) and its
+// instructions right after its endPtsOfContours; a composite's
+// instructions follow its last component when a component's flags have
+// WE_HAVE_INSTRUCTIONS (0x0100). They call into 'fpgm', start from 'prep'
+// and read 'cvt '.
 #include <stdlib.h>
 #include <string.h>
 
@@ -78,6 +84,62 @@ int table(const unsigned char *font, uint64_t len, const char *tag, const unsign
 const char *const kept_tables[] = {"OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
                                    "hmtx", "loca", "maxp", "name", "post", "prep"};
 
+int hinting_table(const char *tag) {
+    return memcmp(tag, "cvt ", 4) == 0 || memcmp(tag, "fpgm", 4) == 0 ||
+        memcmp(tag, "prep", 4) == 0;
+}
+
+// Glyph [p, p + n) appended to out without its instructions; 0 when its
+// structure does not read, and then nothing is appended.
+int put_unhinted(Buf *out, const unsigned char *p, uint32_t n) {
+    if (n < 10) return 0;
+    int16_t contours = (int16_t)rd16(p);
+    if (contours >= 0) {
+        uint64_t at = 10 + 2 * (uint64_t)contours;
+        if (at + 2 > n) return 0;
+        uint64_t il = rd16(p + at);
+        if (at + 2 + il > n) return 0;
+        // The points' flags and coordinates, up to their end (a producer's
+        // padding after them is left out): a flag's bit 3 repeats it by the
+        // next byte; x takes 1 byte (bit 1), none (bit 4, same as before) or
+        // 2; y likewise with bits 2 and 5.
+        uint64_t points = contours ? rd16(p + at - 2) + 1 : 0, q = at + 2 + il, xs = 0, ys = 0;
+        for (uint64_t k = 0; k < points;) {
+            if (q >= n) return 0;
+            unsigned f = p[q++], times = 1;
+            if (f & 8) {
+                if (q >= n) return 0;
+                times += p[q++];
+            }
+            xs += times * (f & 2 ? 1 : f & 16 ? 0 : 2);
+            ys += times * (f & 4 ? 1 : f & 32 ? 0 : 2);
+            k += times;
+        }
+        if (q + xs + ys > n) return 0;
+        buf_bytes(out, p, at);
+        buf_bytes(out, "\0\0", 2);
+        buf_bytes(out, p + at + 2 + il, q + xs + ys - (at + 2 + il));
+        return 1;
+    }
+    uint64_t start = out->len;
+    buf_bytes(out, p, 10);
+    uint32_t at = 10;
+    for (;;) {
+        if (at + 4 > n) break;
+        uint32_t flags = rd16(p + at);
+        uint32_t size = 4 + (flags & 0x0001 ? 4 : 2);
+        size += flags & 0x0008 ? 2 : flags & 0x0040 ? 4 : flags & 0x0080 ? 8 : 0;
+        if (at + size > n) break;
+        unsigned char f[2] = {(unsigned char)((flags & ~0x0100u) >> 8), (unsigned char)flags};
+        buf_bytes(out, f, 2);
+        buf_bytes(out, p + at + 2, size - 2);
+        at += size;
+        if (!(flags & 0x0020)) return 1;
+    }
+    if (out->data) out->len = start;  // a component runs past the glyph
+    return 0;
+}
+
 // 'post' version 3: the header of the original (italicAngle, underline,
 // isFixedPitch), no glyph names, the memory hints zero.
 void post_without_names(const unsigned char *post, uint32_t len, unsigned char out[32]) {
@@ -127,8 +189,9 @@ int subset_tables(const unsigned char *font, uint64_t len, const unsigned char k
             uint32_t b, e;
             if (g == o.num_glyphs || !marked(bits, g) || !glyph_range(&o, g, &b, &e)) continue;
             if (e > b) kept++;
-            buf_bytes(&glyf, o.glyf + b, e - b);
-            if ((e - b) & 1) buf_bytes(&glyf, "", 1);
+            if (!for_cid || e == b || !put_unhinted(&glyf, o.glyf + b, e - b))
+                buf_bytes(&glyf, o.glyf + b, e - b);
+            if ((glyf.len - at) & 1) buf_bytes(&glyf, "", 1);
             if (!glyf.data || (!o.long_loca && glyf.len > 0x1FFFE)) kept = -1;
         }
         if (!loca.data) kept = -1;
@@ -140,7 +203,9 @@ int subset_tables(const unsigned char *font, uint64_t len, const unsigned char k
         const unsigned char *p;
         uint32_t l;
         if (!table(font, len, tag, &p, &l)) continue;
-        if (for_cid && (memcmp(tag, "cmap", 4) == 0 || memcmp(tag, "name", 4) == 0)) continue;
+        if (for_cid &&
+            (memcmp(tag, "cmap", 4) == 0 || memcmp(tag, "name", 4) == 0 || hinting_table(tag)))
+            continue;
         memcpy(t[n].tag, tag, 4);
         t[n].data = p;
         t[n].len = l;

@@ -148,6 +148,52 @@ TEST(Subset, TrueTypeKeepsGlyphIdsAndComponents) {
     EXPECT_EQ(kept, -1);
 }
 
+// The subset of a replacement face (CIDs are glyph ids): the same outlines
+// and advances, read by fontTools without a warning, and no hinting: no
+// instructions in a glyph, no 'cvt ', 'fpgm' or 'prep'.
+TEST(Subset, FaceSubsetKeepsOutlinesWithoutHinting) {
+    const char *path = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf";
+    std::string font = slurp(path);
+    if (font.empty()) GTEST_SKIP() << path << " is missing";
+    TtfFont fo;
+    ASSERT_TRUE(ttf_open(u(font), font.size(), &fo));
+    Bits keep;
+    for (uint32_t cp : {U'H', U'g', U'\u00c1', U'\u00e9', U'&'})
+        keep.set((uint32_t)ttf_unicode_to_gid(&fo, cp));
+    int kept;
+    std::string sub = subset_of(ttf_subset_cid, font, keep, &kept);
+    ASSERT_GT(kept, 5) << "the components too";
+    uint32_t off, len;
+    for (const char *tag : {"cvt ", "fpgm", "prep", "cmap", "name"})
+        EXPECT_FALSE(ttf_find_table(u(sub), sub.size(), tag, &off, &len)) << tag;
+    ASSERT_TRUE(ttf_find_table(u(sub), sub.size(), "glyf", &off, &len));
+    uint32_t loff, llen;
+    ASSERT_TRUE(ttf_find_table(u(sub), sub.size(), "loca", &loff, &llen));
+    // Short offsets (Liberation's): every simple glyph's instructionLength is 0.
+    auto rd16 = [&](size_t at) {
+        return (unsigned)(unsigned char)sub[at] << 8 | (unsigned char)sub[at + 1];
+    };
+    int simple = 0;
+    for (uint32_t g = 0; 2 * g + 4 <= llen; g++) {
+        uint32_t b = 2 * rd16(loff + 2 * g), e = 2 * rd16(loff + 2 * g + 2);
+        if (e <= b) continue;
+        int16_t contours = (int16_t)rd16(off + b);
+        if (contours < 0) continue;
+        EXPECT_EQ(rd16(off + b + 10 + 2 * (size_t)contours), 0u) << "glyph " << g;
+        simple++;
+    }
+    EXPECT_GT(simple, 3);
+    auto before = reference("ttf", font, "facea.ttf");
+    auto after = reference("ttf", sub, "faceb.ttf");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t g = 0; g < before.size(); g++) {
+        ASSERT_EQ(after[g].size(), 3u) << g;
+        if (after[g][2] != "-") {
+            EXPECT_EQ(after[g], before[g]) << g;
+        }
+    }
+}
+
 TEST(Subset, OpenTypeCffKeepsGlyphIds) {
     const char *path = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
     std::string font = slurp(path);
