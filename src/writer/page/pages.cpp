@@ -203,7 +203,14 @@ static int read_content(const PageWrite *pw, const PageEntries *pe_in, int64_t p
     if (content_needs_rewrite(pw->fonts, plan->infos, plan->ninfos)) {
         rewritten = rewrite_content(content, clen, pw->fonts, plan->infos, plan->ninfos,
                                     plan->glyphs, &nlen);
-        if (rewritten && nlen == clen && memcmp(rewritten, content, (size_t)clen) == 0) {
+        // Copied as it is, text in a redirected font would show the embedded
+        // font's glyphs of its one-byte codes.
+        if (!rewritten) {
+            free(recoloured);
+            set_error("page %ld: out of memory re-encoding its text", (long)page_no);
+            return -1;
+        }
+        if (nlen == clen && memcmp(rewritten, content, (size_t)clen) == 0) {
             free(rewritten);
             rewritten = nullptr;
         }
