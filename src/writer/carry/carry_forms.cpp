@@ -24,16 +24,6 @@
 #include "writer/collect/carried.h"
 #include "writer/fonts/font_plan.h"
 
-unsigned char *carry_reencode_content(const CarryPlan *p, const unsigned char *content, int64_t len,
-                                      const unsigned char *res, int64_t res_len, int64_t *out_len) {
-    if (!res || res_len <= 0) return nullptr;
-    FontResList fonts = {nullptr, 0, 0};
-    page_font_list(p->doc, res, res_len, &fonts);
-    FreeOnExit<FontRes> free_fonts(fonts.items);
-    if (!content_needs_rewrite(&fonts, p->infos, p->ninfos)) return nullptr;
-    return rewrite_content(content, len, &fonts, p->infos, p->ninfos, p->glyphs, out_len);
-}
-
 // The re-encoded stream of node cn, carried as object i: 1; 0 when it is to
 // be copied as it is (it shows no text in a redirected font); -1 with the
 // message set when it shows such text but cannot be re-encoded, since

@@ -12,11 +12,3 @@
 // stream that shows such text but cannot be read or re-encoded fails the
 // conversion: 0, or -1 with the message set.
 int carry_rewrite_forms(CarryPlan *p);
-// The same for one content stream that the caller writes itself (an
-// annotation appearance made anew, say): content (decoded) shown with the
-// resources dictionary text res. A new malloc'd buffer with *out_len, or
-// null when the content stays as it is (it shows no text in a redirected
-// font, or memory ran out). The fonts the resources name must have been
-// found by carry_plan (collected or referenced by a carried object).
-unsigned char *carry_reencode_content(const CarryPlan *p, const unsigned char *content, int64_t len,
-                                      const unsigned char *res, int64_t res_len, int64_t *out_len);
