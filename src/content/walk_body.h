@@ -76,6 +76,11 @@ static inline __attribute__((always_inline)) void operator_at(Rw *r, const Token
             if (tf_operands(r, &r->num[r->nnum - 1], t)) {
                 r->ts.font = font_named(r, &r->name);
                 r->ts.size = num_val(r, &r->num[r->nnum - 1]);
+            } else if (r->name.start >= r->run) {
+                // poppler takes such a Tf for void, MuPDF for its name and
+                // number: written without it and its operands, it reads
+                // alike everywhere, as the first read it.
+                flush(r, r->name.start, t->end);
             }
         } else if (b[1] == 'c' && r->nnum > 0) {
             set_tc(r, &r->num[r->nnum - 1]);

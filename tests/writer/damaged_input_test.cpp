@@ -455,6 +455,20 @@ TEST(DamagedInput, VoidTfKeepsTheFontAndItsReencoding) {
     ASSERT_EQ(doc_load(out.path.c_str(), &o), 0);
     EXPECT_EQ(shown::check_output(&o, layout_of(1).font + 3), "");
     doc_free(&o);
+    // MuPDF takes a Tf whose number and name stand apart for its name and
+    // number: where no font is selected (restored by Q), it would show the
+    // one-byte text after it in the embedded font. The void Tf and its
+    // operands are left out, so that every reader shows that text alike.
+    fx::PdfBuilder c;
+    wu::one_page(c, "<< /Font << /F1 5 0 R >> >>",
+                 "q BT /F1 12 Tf 10 10 Td (A) Tj ET Q BT /F1 14 % c\n<< /X 1 >> Tf (E) Tj ET");
+    c.obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    out = convert("void-tf-apart", c.finish());
+    ASSERT_EQ(out.rc, 1) << out.err;
+    EXPECT_EQ(wu::data(out.f, wu::page_form(out.f, 0)).find("Tf (E)"), std::string::npos);
+    ASSERT_EQ(doc_load(out.path.c_str(), &o), 0);
+    EXPECT_EQ(shown::check_output(&o, layout_of(1).font + 3), "");
+    doc_free(&o);
 }
 
 // A /Differences array whose code is the largest integer names no code,
