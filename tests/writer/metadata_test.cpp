@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pdfa.h"
+#include "reader/doc.h"
 #include "support/fixture.h"
 #include "support/writer_util.h"
 
@@ -197,6 +198,27 @@ TEST(Metadata, DatesThatAreNoDatesAndControlCharacters) {
         << o.info;
     EXPECT_NE(o.xmp.find("x-default\">a b</rdf:li>"), std::string::npos) << o.xmp;
     unlink(o.path.c_str());
+}
+
+// A title whose text reads as objects ("endobj 2 0 obj << /Type /Pages
+// ...", escaped in the input): written into the information dictionary with the o of "obj" and
+// the s of "stream" escaped, so that the output reads back whole with
+// every reader, ours among them, which scans for objects.
+TEST(Metadata, TextThatReadsAsObjectsStaysText) {
+    std::string pdf = one_page("", "/Info 5 0 R",
+                               "5 0 obj\n<< /Title (x end\\157bj\\n2 0 \\157bj\\n<< /Type /Pages "
+                               "/Kids [] /Count 0 >> \\163tream) >>\nendobj\n");
+    for (int level : {1, 2}) {
+        Converted o = convert(pdf, level, "objects-in-title");
+        EXPECT_NE(o.info.find("/Title (x end\\157bj\\n2 0 \\157bj\\n<<"), std::string::npos)
+            << o.info;
+        EXPECT_NE(o.info.find("\\163tream)"), std::string::npos) << o.info;
+        Doc d;
+        ASSERT_EQ(doc_load(o.path.c_str(), &d), 0);
+        EXPECT_EQ(d.pages.count, 1);
+        doc_free(&d);
+        unlink(o.path.c_str());
+    }
 }
 
 }  // namespace

@@ -52,6 +52,15 @@ static void pdf_text(Buf *b, const uint32_t *cp, int64_t n) {
     buf_str(b, "(");
     for (int64_t i = 0; i < n; i++) {
         unsigned char c = (unsigned char)cp[i];
+        // Text that reads as "obj" or "stream" keeps a reader that scans the
+        // file for objects (its table damaged) from taking it for one: its
+        // first letter is written as an octal escape.
+        if ((c == 'o' && i + 2 < n && cp[i + 1] == 'b' && cp[i + 2] == 'j') ||
+            (c == 's' && i + 5 < n && cp[i + 1] == 't' && cp[i + 2] == 'r' && cp[i + 3] == 'e' &&
+             cp[i + 4] == 'a' && cp[i + 5] == 'm')) {
+            buf_str(b, c == 'o' ? "\\157" : "\\163");
+            continue;
+        }
         const char *esc = c == '(' ? "\\("
             : c == ')'             ? "\\)"
             : c == '\\'            ? "\\\\"
