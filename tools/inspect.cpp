@@ -1,4 +1,5 @@
-// pdfa check and pdfa report: the part a file claims, and its description.
+// pdfa check and pdfa report: the PDF/A part (1, 2 or 3) a file claims,
+// and its description.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -31,7 +32,7 @@ bool input_path(const std::string &arg, std::string *path) {
 // Runs one(shown name, path) for every file, with standard input in place
 // of "-" and the error text cleared first; returns how many files could not
 // be read. Only a file that cannot be read leaves a message: one that
-// claims no part, or whose report was made, clears it or leaves it empty.
+// claims no PDF/A part, or whose report was made, clears it or leaves it empty.
 template <class One>
 size_t each_file(const std::vector<std::string> &files, One one) {
     size_t unreadable = 0;
@@ -56,7 +57,7 @@ size_t each_file(const std::vector<std::string> &files, One one) {
     return unreadable;
 }
 
-// 0 when every file claims a part, 1 when one claims none, 2 when one
+// 0 when every file claims a PDF/A part, 1 when one claims none, 2 when one
 // cannot be read: a script can ask "is this PDF/A?".
 int cmd_check(const std::vector<std::string> &files) {
     bool none = false;
