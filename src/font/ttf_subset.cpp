@@ -44,6 +44,13 @@ int glyph_range(const Outlines *o, uint32_t g, uint32_t *b, uint32_t *e) {
     return *b <= *e && *e <= o->glyf_len;
 }
 
+// The bytes of a composite's component with these flags: flags, glyphIndex,
+// its two arguments and its scale.
+uint32_t component_size(uint32_t flags) {
+    return 4 + (flags & 0x0001 ? 4 : 2) +
+        (flags & 0x0008 ? 2 : flags & 0x0040 ? 4 : flags & 0x0080 ? 8 : 0);
+}
+
 int marked(const unsigned char *bits, uint32_t g) { return bits[g >> 3] >> (g & 7) & 1; }
 
 // Marks g and, through a worklist, the components of every composite it
@@ -66,8 +73,7 @@ void mark_closure(const Outlines *o, unsigned char *bits, uint16_t *work, uint32
                 bits[comp >> 3] |= (unsigned char)(1u << (comp & 7));
                 work[n++] = (uint16_t)comp;
             }
-            at += 4 + (flags & 0x0001 ? 4 : 2);
-            at += flags & 0x0008 ? 2 : flags & 0x0040 ? 4 : flags & 0x0080 ? 8 : 0;
+            at += component_size(flags);
             if (!(flags & 0x0020)) break;
         }
     }
@@ -127,8 +133,7 @@ int put_unhinted(Buf *out, const unsigned char *p, uint32_t n) {
     for (;;) {
         if (at + 4 > n) break;
         uint32_t flags = rd16(p + at);
-        uint32_t size = 4 + (flags & 0x0001 ? 4 : 2);
-        size += flags & 0x0008 ? 2 : flags & 0x0040 ? 4 : flags & 0x0080 ? 8 : 0;
+        uint32_t size = component_size(flags);
         if (at + size > n) break;
         unsigned char f[2] = {(unsigned char)((flags & ~0x0100u) >> 8), (unsigned char)flags};
         buf_bytes(out, f, 2);
